@@ -1,0 +1,49 @@
+# The project's commands. `make run` runs the program's main job; `make test` builds everything
+# in Release and runs every test.
+.PHONY: all run test bench fuzz asan tsan bootstrap clean
+
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+FUZZ_SECONDS ?= 60
+
+all: test
+
+bootstrap:
+	@./scripts/bootstrap.sh
+
+$(BUILD)/release/build.ninja: CMakeLists.txt | bootstrap
+	cmake -S . -B $(BUILD)/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release
+
+run: bootstrap $(BUILD)/release/build.ninja
+	cmake --build $(BUILD)/release -j $(JOBS) --target bgkestrel
+	./$(BUILD)/release/bin/bgkestrel replay data/demo/Power.log
+
+test: bootstrap $(BUILD)/release/build.ninja
+	cmake --build $(BUILD)/release -j $(JOBS)
+	ctest --test-dir $(BUILD)/release --output-on-failure -j $(JOBS)
+
+bench: bootstrap
+	cmake -S . -B $(BUILD)/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DBGK_BUILD_BENCH=ON -DBGK_BUILD_TESTS=OFF
+	cmake --build $(BUILD)/bench -j $(JOBS)
+	python3 tools/make_bench_log.py $(BUILD)/bench/bench_power.log
+	./$(BUILD)/bench/bin/bench_log_reader --log=$(BUILD)/bench/bench_power.log
+
+fuzz: bootstrap
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBGK_BUILD_FUZZ=ON -DBGK_BUILD_TESTS=OFF
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	mkdir -p $(BUILD)/fuzz/corpus
+	./$(BUILD)/fuzz/bin/fuzz_parser -max_total_time=$(FUZZ_SECONDS) -max_len=4096 $(BUILD)/fuzz/corpus fuzz/seeds
+
+asan: bootstrap
+	cmake -S . -B $(BUILD)/asan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBGK_SANITIZE=address,undefined
+	cmake --build $(BUILD)/asan -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS)
+
+tsan: bootstrap
+	cmake -S . -B $(BUILD)/tsan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBGK_SANITIZE=thread
+	cmake --build $(BUILD)/tsan -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD)/tsan --output-on-failure -L threaded
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,50 @@
+// Dispatching bgkestrel's command line over the subcommand table.
+#include "bgkestrel/commands.h"
+
+#include <iostream>
+
+#include "common/console.h"
+
+namespace bgkestrel {
+
+const std::vector<Command>& command_table() {
+  static const std::vector<Command> table = {
+      replay_command(),
+  };
+  return table;
+}
+
+int run(int argc, const char* const* argv) {
+  CLI::App app{"BG Kestrel: a Battlegrounds companion that follows the game's Power.log"};
+  app.require_subcommand(0, 1);
+  std::function<int()> action;
+  for (const auto& cmd : command_table()) {
+    CLI::App* sub = app.add_subcommand(cmd.name, cmd.description);
+    auto act = cmd.setup(*sub);
+    sub->callback([&action, act] { action = act; });
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::string msg = e.what();
+    std::cerr << "bgkestrel: " << msg << "\n";
+    return 2;
+  }
+  if (!action) {
+    std::cerr << "bgkestrel: the overlay windows are not part of this build yet; "
+                 "see `bgkestrel --help` for the subcommands\n";
+    return 2;
+  }
+  // Standard output carries the command's JSON document; diagnostics go to standard error.
+  common::console_to_stderr(true);
+  try {
+    return action();
+  } catch (const UsageError& e) {
+    std::cerr << "bgkestrel: " << e.message << "\n";
+    return 2;
+  }
+}
+
+}  // namespace bgkestrel

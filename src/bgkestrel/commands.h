@@ -1,0 +1,33 @@
+// The table of bgkestrel's subcommands. Each registers its options on a CLI11 subcommand and
+// runs when chosen; output is one JSON document on standard output.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace bgkestrel {
+
+// A usage or input problem: printed as one line on standard error, exit status 2.
+struct UsageError {
+  std::string message;
+};
+
+struct Command {
+  const char* name;
+  const char* description;
+  // Adds the subcommand's options; returns the action to run when it is chosen.
+  std::function<std::function<int()>(CLI::App& sub)> setup;
+};
+
+const std::vector<Command>& command_table();
+
+// Runs the program with its arguments; returns the exit status.
+int run(int argc, const char* const* argv);
+
+Command replay_command();
+
+}  // namespace bgkestrel

@@ -1,0 +1,28 @@
+// The folders the program reads from: program, resource, working and the developer fallback.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace common {
+
+// The folders one search runs over. Tests build their own; the program uses `from_process()`.
+struct Folders {
+  std::filesystem::path resource;  // holds the program's own files: data/, overlay/, audit/
+  std::filesystem::path working;   // the current working directory
+  // The developer fallback folder; absent when not configured (the default off Windows).
+  std::optional<std::filesystem::path> fallback;
+
+  // Resource folder = the executable's folder; working = current directory; fallback from
+  // BGKESTREL_FALLBACK_DIR, else C:\FACTORY_ROOT\battlegrounds on Windows, else none.
+  static Folders from_process();
+};
+
+// The folder of the running executable, or the working folder when it cannot be told.
+std::filesystem::path program_folder();
+
+// The developer fallback folder setting: BGKESTREL_FALLBACK_DIR when set and non-empty,
+// else the platform default (C:\FACTORY_ROOT\battlegrounds on Windows, none elsewhere).
+std::optional<std::filesystem::path> fallback_folder();
+
+}  // namespace common

@@ -1,0 +1,136 @@
+// Everything the tracker knows about the current match: entities, game and player tags, the
+// friendly player, and the per-game markers and latches the snapshot keeps steady.
+//
+// Not thread-safe: the parser writes it and the snapshot builder reads and writes it only while
+// the caller holds the reader lock.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "hs_log_reader/tags.h"
+
+namespace hs_log_reader {
+
+struct EntityRecord {
+  int64_t id = 0;
+  TagMap tags;
+  std::optional<std::string> card_id;
+  std::optional<std::string> name;
+  std::optional<std::string> zone;
+  std::optional<int64_t> zone_pos;
+  std::optional<int64_t> player;
+};
+
+// The optional fields one upsert gives; absent ones leave the record alone.
+struct EntityFields {
+  std::optional<std::string_view> card_id;
+  std::optional<std::string_view> name;
+  std::optional<std::string_view> zone;
+  std::optional<int64_t> zone_pos;
+  std::optional<int64_t> player;
+};
+
+struct PlayerRow {
+  std::string name;
+  TagMap tags;
+};
+
+// A choice the game has announced and not yet closed (its choice lines).
+struct OpenChoice {
+  int64_t id = 0;
+  std::string player;       // the player name the game printed
+  std::string choice_type;  // "GENERAL", "MULLIGAN", ...
+  std::vector<int64_t> entity_ids;  // in the order the game lists them
+};
+
+class EntityRegistry {
+ public:
+  EntityRegistry() = default;
+
+  // Clears the per-game state for a new game; learned card names and the diagnostic memories
+  // survive, and `game_number` rises by one.
+  void reset_game();
+
+  // Creates the record when the id is new, then sets each present field.
+  EntityRecord& upsert_entity(int64_t entity_id, const EntityFields& fields);
+  void set_tag(int64_t entity_id, TagId tag, std::string_view value);
+  void set_tag(int64_t entity_id, std::string_view tag, std::string_view value) {
+    set_tag(entity_id, tag_names.intern(tag), value);
+  }
+  void set_player_tag(std::string_view name, TagId tag, std::string_view value);
+  void set_player_tag(std::string_view name, std::string_view tag, std::string_view value) {
+    set_player_tag(name, tag_names.intern(tag), value);
+  }
+
+  const EntityRecord* get_entity_by_id(int64_t eid) const;
+  EntityRecord* get_entity_by_id(int64_t eid);
+  std::vector<const EntityRecord*> all_in_zone_for_player(std::string_view zone,
+                                                          int64_t player) const;
+  // The tags of a player row, or null when the player has none.
+  const TagMap* player_row(std::string_view name) const;
+
+  // Entities of the current game in the order their ids were first seen. References stay valid
+  // while entities are added.
+  const std::deque<EntityRecord>& entities() const { return entities_; }
+
+  TagNames tag_names;  // kept across games: only an interning table
+
+  TagMap game_tags;
+  std::vector<PlayerRow> player_tags;  // in the order player names were first seen
+  std::optional<std::string> friendly_name;
+  std::optional<int64_t> friendly_player_id;
+  std::optional<int64_t> friendly_hero_entity_id;
+  std::unordered_map<std::string, std::string> cardid_to_name;  // kept across games
+  int64_t game_number = 0;
+  int64_t turn_high_water = 0;
+  std::optional<std::string> current_step;
+  bool saw_main_ready_since_turn_advance = true;
+  bool saw_main_action_since_turn_advance = true;
+  int64_t main_action_at_turn = 0;
+  int64_t main_start_at_turn = 0;
+  int64_t board_visual_combat_at_turn = 0;
+  int64_t board_visual_recruit_at_turn = 0;
+  std::map<int64_t, std::string> shop_latch_seen;  // ordered by entity id
+  std::optional<int64_t> cached_bartender_pid;
+  int64_t committed_bg_turn = 0;
+  std::map<int64_t, std::vector<std::string>> last_seen_boards;  // nothing fills it yet
+  bool armor_confirmed = false;
+  bool _player_eliminated = false;
+
+  // Per game, from the game's own lines: the choice being offered, the player entities of the
+  // game's creation blocks (entity id to PlayerID) and the player names by PlayerID.
+  std::optional<OpenChoice> open_choice;
+  std::map<int64_t, int64_t> player_entity_pids;
+  std::map<int64_t, std::string> player_names_by_id;
+
+  // Kept for the reader's life (not touched by reset_game).
+  std::optional<int64_t> _lethal_latch_turn;
+  bool _lethal_latch_active = false;
+  std::optional<std::string> _last_turn_debug_state;
+  std::optional<std::string> _last_cr_debug_state;
+  std::optional<std::string> _last_no_debug_state;
+  std::optional<std::string> _dbg_last_turn;  // the game TURN text at the last capture
+  int64_t _dbg_combat_writes = 0;
+  std::vector<std::string> _no_pid_history;
+
+ private:
+  PlayerRow& player_row_for_write(std::string_view name);
+
+  std::deque<EntityRecord> entities_;
+  std::unordered_map<int64_t, size_t> index_;
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> player_index_;
+};
+
+}  // namespace hs_log_reader

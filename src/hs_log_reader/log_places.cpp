@@ -1,0 +1,118 @@
+// The game's log places on Windows, and inside Wine and Proton prefixes elsewhere.
+#include "hs_log_reader/log_places.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace hs_log_reader {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> env(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || *v == '\0') return std::nullopt;
+  return std::string(v);
+}
+
+bool is_dir(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_directory(p, ec);
+}
+
+bool is_file(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+// Subfolders of `dir`, sorted by name so the search order does not depend on the file system.
+std::vector<fs::path> subdirs(const fs::path& dir) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (is_dir(it->path())) out.push_back(it->path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The game's two log places inside one Wine prefix (the folder that holds drive_c).
+void add_prefix_places(const fs::path& prefix, std::vector<fs::path>& out) {
+  fs::path drive = prefix / "drive_c";
+  if (!is_dir(drive)) return;
+  out.push_back(drive / "Program Files (x86)" / "Hearthstone" / "Logs");
+  for (const auto& user : subdirs(drive / "users")) {
+    out.push_back(user / "AppData" / "LocalLow" / "Blizzard Entertainment" / "Hearthstone" /
+                  "Logs");
+  }
+}
+
+LogPlaces places_from_setting(const fs::path& p) {
+  LogPlaces lp;
+  if (is_file(p)) {
+    lp.file = p;
+  } else if (is_file(p / "Power.log")) {
+    lp.file = p / "Power.log";
+  } else {
+    lp.places.push_back(p);
+  }
+  return lp;
+}
+
+}  // namespace
+
+LogPlaces default_log_places(const std::optional<fs::path>& override_path) {
+  if (override_path && !override_path->empty()) return places_from_setting(*override_path);
+  if (auto dir = env("BGKESTREL_LOG_DIR")) return places_from_setting(*dir);
+  LogPlaces lp;
+#ifdef _WIN32
+  lp.places.push_back("C:\\Program Files (x86)\\Hearthstone\\Logs");
+  if (auto profile = env("USERPROFILE")) {
+    lp.places.push_back(fs::path(*profile) / "AppData" / "LocalLow" / "Blizzard Entertainment" /
+                        "Hearthstone" / "Logs");
+  }
+#else
+  std::vector<fs::path> prefixes;
+  if (auto wp = env("WINEPREFIX")) prefixes.emplace_back(*wp);
+  if (auto home = env("HOME")) {
+    fs::path h(*home);
+    prefixes.push_back(h / ".wine");
+    for (const fs::path& steam : {h / ".steam" / "steam", h / ".local" / "share" / "Steam",
+                                  h / ".var" / "app" / "com.valvesoftware.Steam" / ".local" /
+                                      "share" / "Steam"}) {
+      for (const auto& app : subdirs(steam / "steamapps" / "compatdata")) {
+        prefixes.push_back(app / "pfx");
+      }
+    }
+    for (const auto& game : subdirs(h / "Games")) prefixes.push_back(game);
+  }
+  for (const auto& prefix : prefixes) add_prefix_places(prefix, lp.places);
+#endif
+  return lp;
+}
+
+std::optional<fs::path> find_latest_power_log(const LogPlaces& lp) {
+  if (lp.file) {
+    if (is_file(*lp.file)) return lp.file;
+    return std::nullopt;
+  }
+  std::vector<std::pair<std::string, std::string>> candidates;  // folder name, full path
+  for (const auto& place : lp.places) {
+    if (!is_dir(place)) continue;
+    std::error_code ec;
+    for (fs::directory_iterator it(place, ec), end; !ec && it != end; it.increment(ec)) {
+      std::string name = it->path().filename().string();
+      if (!name.starts_with("Hearthstone_") || !is_dir(it->path())) continue;
+      fs::path log = it->path() / "Power.log";
+      if (is_file(log)) candidates.emplace_back(name, log.string());
+    }
+  }
+  if (candidates.empty()) return std::nullopt;
+  auto best = std::max_element(candidates.begin(), candidates.end());
+  return fs::path(best->second);
+}
+
+}  // namespace hs_log_reader

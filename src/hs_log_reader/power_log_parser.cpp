@@ -1,0 +1,350 @@
+// The parser's rules, tried in order; the first that applies handles the line.
+#include "hs_log_reader/power_log_parser.h"
+
+#include <array>
+#include <string>
+
+#include "common/text.h"
+#include "hs_log_reader/card_identity.h"
+#include "hs_log_reader/line_match.h"
+
+namespace hs_log_reader {
+
+namespace lm = line_match;
+
+namespace {
+
+struct GameTypeName {
+  std::string_view name;
+  int number;
+};
+constexpr std::array<GameTypeName, 6> kGameTypes{{
+    {"GT_BATTLEGROUNDS", 23},
+    {"GT_BATTLEGROUNDS_FRIENDLY", 24},
+    {"GT_BATTLEGROUNDS_AI_VS_AI", 35},
+    {"GT_BATTLEGROUNDS_PLAYER_VS_AI", 36},
+    {"GT_BATTLEGROUNDS_DUO", 37},
+    {"GT_BATTLEGROUNDS_DUO_FRIENDLY", 38},
+}};
+
+constexpr std::string_view kCreateGame = "GameState.DebugPrintPower() - CREATE_GAME";
+
+bool is_power_printer(std::string_view printer) {
+  return printer == "GameState.DebugPrintPower()" || printer == "PowerTaskList.DebugPrintPower()";
+}
+
+std::string_view trim_left(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  return s.substr(i);
+}
+
+// A descriptor name the game prints for a card it does not reveal is no name at all.
+std::optional<std::string_view> real_name(std::string_view name) {
+  if (name.starts_with("UNKNOWN ENTITY")) return std::nullopt;
+  return name;
+}
+
+// "key=" followed by digits somewhere in `text`.
+std::optional<int64_t> number_after(std::string_view text, std::string_view key) {
+  size_t at = text.find(key);
+  if (at == std::string_view::npos) return std::nullopt;
+  return lm::leading_number(text.substr(at + key.size()));
+}
+
+}  // namespace
+
+std::optional<int> game_type_number(std::string_view name) {
+  for (const auto& g : kGameTypes) {
+    if (g.name == name) return g.number;
+  }
+  return std::nullopt;
+}
+
+bool is_bg_game_type(int64_t t) {
+  return t == 23 || t == 24 || t == 35 || t == 36 || t == 37 || t == 38;
+}
+bool is_bg_duo_game_type(int64_t t) { return t == 37 || t == 38; }
+
+void PowerLogParser::parse_line(std::string_view line) {
+  // 1. A new game.
+  if (line.find(kCreateGame) != std::string_view::npos) {
+    registry.reset_game();
+    _current_entity_id.reset();
+    return;
+  }
+  // 2. The game type.
+  if (auto gt = lm::debug_game_type(line)) {
+    if (auto n = game_type_number(*gt)) registry.game_tags.set(kGAMETYPE, std::to_string(*n));
+    return;
+  }
+  const lm::Prefixed pre = lm::split_prefix(line);
+  // The game's player-name lines, and the choice it offers.
+  if (pre.printer == "GameState.DebugPrintGame()") {
+    std::string_view body = pre.body;
+    if (body.starts_with("PlayerID=")) {
+      size_t used = 0;
+      auto pid = lm::leading_number(body.substr(9), &used);
+      std::string_view rest = body.substr(9 + used);
+      if (pid && rest.starts_with(", PlayerName=")) {
+        std::string_view name = rest.substr(13);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+        registry.player_names_by_id[*pid] = std::string(name);
+        _try_latch_from_player_blocks();
+      }
+      return;
+    }
+  }
+  if (_handle_choice_line(pre.printer, pre.body)) return;
+  // 3. An entity created.
+  if (auto c = lm::full_entity_create(line)) {
+    EntityFields f;
+    f.card_id = c->card_id;
+    registry.upsert_entity(c->id, f);
+    _current_entity_id = c->id;
+    return;
+  }
+  // 4. An entity updated: its card id always, the other fields only when not yet known.
+  if (auto u = lm::full_entity_update(line)) {
+    const EntityRecord* known = registry.get_entity_by_id(u->d.id);
+    EntityFields f;
+    f.card_id = u->card_id;
+    if (!known || !known->name) f.name = real_name(u->d.name);
+    if (!known || !known->player) f.player = u->d.player;
+    if (!known || !known->zone) f.zone = u->d.zone;
+    if (!known || !known->zone_pos) f.zone_pos = u->d.zone_pos;
+    registry.upsert_entity(u->d.id, f);
+    _current_entity_id = u->d.id;
+    return;
+  }
+  // 5. A tag change on a described entity; the descriptor shows the entity as it was before.
+  if (auto t = lm::tag_change_full(line)) {
+    const EntityRecord* known = registry.get_entity_by_id(t->d.id);
+    EntityFields f;
+    if (!known || !known->name) f.name = real_name(t->d.name);
+    if (!known || !known->card_id) f.card_id = t->d.card_id;
+    if (!known || !known->player) f.player = t->d.player;
+    if (!known || !known->zone) f.zone = t->d.zone;
+    if (!known || !known->zone_pos) f.zone_pos = t->d.zone_pos;
+    registry.upsert_entity(t->d.id, f);
+    TagId tag = registry.tag_names.intern(t->tag);
+    registry.set_tag(t->d.id, tag, t->value);
+    _handle_special_tag(t->d.id, tag, t->value);
+    if (is_power_printer(pre.printer)) _current_entity_id.reset();
+    return;
+  }
+  // 6. A tag change on an entity id, the game or a player by name.
+  if (auto t = lm::tag_change_simple(line)) {
+    if (common::all_digits(t->entity)) {
+      if (auto eid = lm::leading_number(t->entity)) registry.set_tag(*eid, t->tag, t->value);
+    } else if (t->entity == "GameEntity") {
+      _set_game_tag(t->tag, t->value);
+    } else {
+      _set_player_tag(t->entity, t->tag, t->value);
+    }
+    if (is_power_printer(pre.printer)) _current_entity_id.reset();
+    return;
+  }
+  // 7. A block tag line: after the prefix (or at the very start) it begins with white space.
+  if (auto it = lm::indent_tag(pre.body)) {
+    if (_current_entity_id) {
+      TagId tag = registry.tag_names.intern(it->tag);
+      int64_t eid = *_current_entity_id;
+      registry.set_tag(eid, tag, it->value);
+      _handle_special_tag(eid, tag, it->value);
+      if (tag == kHERO_ENTITY && registry.player_entity_pids.contains(eid)) {
+        _try_latch_from_player_blocks();
+      }
+    }
+    return;
+  }
+  // The other headers that open a tag block; any other power line closes the open block.
+  if (is_power_printer(pre.printer) || pre.printer.empty()) {
+    if (_handle_block_header(trim_left(pre.body))) return;
+    if (!pre.printer.empty()) _current_entity_id.reset();
+  }
+}
+
+bool PowerLogParser::_handle_block_header(std::string_view body) {
+  // "SHOW_ENTITY - Updating Entity=[...] CardID=X" and the CHANGE_ENTITY form of it.
+  std::string_view rest;
+  if (body.starts_with("SHOW_ENTITY - Updating Entity=")) {
+    rest = body.substr(30);
+  } else if (body.starts_with("CHANGE_ENTITY - Updating Entity=")) {
+    rest = body.substr(32);
+  }
+  if (!rest.empty()) {
+    std::optional<int64_t> eid;
+    if (rest.front() == '[') {
+      // The descriptor's end is the "] CardID=" that follows it.
+      size_t at = rest.find("] CardID=");
+      while (at != std::string_view::npos && !eid) {
+        if (auto d = lm::descriptor_at(rest.substr(0, at + 1), true)) eid = d->id;
+        if (!eid) at = rest.find("] CardID=", at + 1);
+      }
+      if (eid) rest = rest.substr(at + 1);
+    } else {
+      size_t used = 0;
+      eid = lm::leading_number(rest, &used);
+      if (eid) rest = rest.substr(used);
+    }
+    if (!eid || !rest.starts_with(" CardID=")) return false;
+    std::string_view cid = rest.substr(8);
+    size_t e = 0;
+    while (e < cid.size() && cid[e] != ' ' && cid[e] != '\t') ++e;
+    cid = cid.substr(0, e);
+    EntityFields f;
+    if (!cid.empty()) f.card_id = cid;
+    registry.upsert_entity(*eid, f);
+    _current_entity_id = *eid;
+    return true;
+  }
+  // "GameEntity EntityID=N" and "Player EntityID=N PlayerID=M GameAccountId=[...]".
+  if (body.starts_with("GameEntity EntityID=")) {
+    auto eid = lm::leading_number(body.substr(20));
+    if (!eid) return false;
+    registry.upsert_entity(*eid, {});
+    _current_entity_id = *eid;
+    return true;
+  }
+  if (body.starts_with("Player EntityID=")) {
+    size_t used = 0;
+    auto eid = lm::leading_number(body.substr(16), &used);
+    if (!eid) return false;
+    registry.upsert_entity(*eid, {});
+    if (auto pid = number_after(body.substr(16 + used), " PlayerID=")) {
+      registry.player_entity_pids[*eid] = *pid;
+    }
+    _current_entity_id = *eid;
+    return true;
+  }
+  return false;
+}
+
+bool PowerLogParser::_handle_choice_line(std::string_view printer, std::string_view body) {
+  if (printer == "GameState.DebugPrintEntityChoices()") {
+    if (body.starts_with("id=")) {
+      // "id=3 Player=NAME TaskList=64 ChoiceType=GENERAL CountMin=1 CountMax=1"
+      size_t used = 0;
+      auto id = lm::leading_number(body.substr(3), &used);
+      std::string_view rest = body.substr(3 + used);
+      if (!id || !rest.starts_with(" Player=")) return true;
+      rest = rest.substr(8);
+      size_t task = rest.find(" TaskList=");
+      size_t type_at = rest.find(" ChoiceType=");
+      if (type_at == std::string_view::npos) return true;
+      OpenChoice c;
+      c.id = *id;
+      c.player = std::string(rest.substr(0, std::min(task, type_at)));
+      std::string_view type = rest.substr(type_at + 12);
+      c.choice_type = std::string(type.substr(0, type.find(' ')));
+      registry.open_choice = std::move(c);
+      return true;
+    }
+    std::string_view item = trim_left(body);
+    if (item.starts_with("Entities[") && registry.open_choice) {
+      size_t eq = item.find("]=");
+      if (eq != std::string_view::npos) {
+        if (auto d = lm::descriptor_at(item.substr(eq + 2), true)) {
+          registry.open_choice->entity_ids.push_back(d->id);
+        }
+      }
+    }
+    return true;
+  }
+  if (printer == "GameState.SendChoices()" || printer == "GameState.DebugPrintEntitiesChosen()") {
+    if (body.starts_with("id=") && registry.open_choice) {
+      auto id = lm::leading_number(body.substr(3));
+      if (id && *id == registry.open_choice->id) registry.open_choice.reset();
+    }
+    return true;
+  }
+  return false;
+}
+
+void PowerLogParser::_handle_special_tag(int64_t eid, TagId tag, std::string_view val) {
+  EntityRecord* rec = registry.get_entity_by_id(eid);
+  if (rec == nullptr) return;
+  if (tag == kZONE) {
+    rec->zone.emplace(val);
+  } else if (tag == kZONE_POSITION) {
+    if (auto v = common::read_int(val)) rec->zone_pos = *v;
+  } else if (tag == kCONTROLLER) {
+    if (auto v = common::read_int(val)) rec->player = *v;
+  }
+}
+
+void PowerLogParser::_set_game_tag(std::string_view tag_name, std::string_view val) {
+  EntityRegistry& r = registry;
+  TagId tag = r.tag_names.intern(tag_name);
+  r.game_tags.set(tag, val);
+  if (tag == kTURN) {
+    auto v = common::read_int(val);
+    if (v && *v > r.turn_high_water) {
+      r.turn_high_water = *v;
+      r.shop_latch_seen.clear();
+      r.saw_main_ready_since_turn_advance = false;
+      r.saw_main_action_since_turn_advance = false;
+    }
+  } else if (tag == kSTEP) {
+    r.current_step.emplace(val);
+    if (val == "MAIN_READY") {
+      r.saw_main_ready_since_turn_advance = true;
+    } else if (val == "MAIN_ACTION") {
+      r.saw_main_action_since_turn_advance = true;
+      r.main_action_at_turn = r.turn_high_water;
+    } else if (val == "MAIN_START") {
+      r.main_start_at_turn = r.turn_high_water;
+    }
+  } else if (tag == kBOARD_VISUAL_STATE) {
+    if (val == "2") {
+      r.board_visual_combat_at_turn = r.turn_high_water;
+    } else if (val == "1") {
+      r.board_visual_recruit_at_turn = r.turn_high_water;
+    }
+  }
+}
+
+void PowerLogParser::_set_player_tag(std::string_view name, std::string_view tag_name,
+                                     std::string_view val) {
+  EntityRegistry& r = registry;
+  TagId tag = r.tag_names.intern(tag_name);
+  r.set_player_tag(name, tag, val);
+  if (tag != kHERO_ENTITY) return;
+  auto hero = common::read_int(val);
+  if (!hero) return;
+  if (!r.friendly_hero_entity_id) {
+    r.friendly_name.emplace(name);
+    r.friendly_hero_entity_id = *hero;
+    const EntityRecord* rec = r.get_entity_by_id(*hero);
+    if (rec && rec->player) r.friendly_player_id = *rec->player;
+  } else if (r.friendly_name && *r.friendly_name == name) {
+    // A hero that transforms is replaced by a new entity; only the friendly player's own
+    // changes move the latch.
+    r.friendly_hero_entity_id = *hero;
+  }
+}
+
+void PowerLogParser::_try_latch_from_player_blocks() {
+  // After a reconnect the creation blocks already name the chosen hero and no later change does.
+  EntityRegistry& r = registry;
+  if (r.friendly_hero_entity_id) return;
+  for (const auto& [eid, pid] : r.player_entity_pids) {
+    const EntityRecord* player = r.get_entity_by_id(eid);
+    if (!player) continue;
+    auto hero_id = common::read_int(player->tags.value(kHERO_ENTITY));
+    if (!hero_id) continue;
+    const EntityRecord* hero = r.get_entity_by_id(*hero_id);
+    if (!hero || !hero->card_id || hero->card_id->empty()) continue;
+    const std::string& cid = *hero->card_id;
+    if (is_bartender_cardid(cid) || cid == "TB_BaconShop_HERO_PH") continue;
+    auto name = r.player_names_by_id.find(pid);
+    if (name == r.player_names_by_id.end()) continue;
+    r.friendly_name = name->second;
+    r.friendly_hero_entity_id = *hero_id;
+    if (hero->player) r.friendly_player_id = *hero->player;
+    return;
+  }
+}
+
+}  // namespace hs_log_reader

@@ -1,0 +1,139 @@
+// The log tracker's command line, with its fixed texts.
+#include "hs_log_reader/reader_cli.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "common/console.h"
+#include "hs_log_reader/log_reader.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define BGK_ISATTY _isatty
+#define BGK_FILENO _fileno
+#else
+#include <unistd.h>
+#define BGK_ISATTY isatty
+#define BGK_FILENO fileno
+#endif
+
+namespace hs_log_reader {
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+extern "C" void on_interrupt(int) { g_interrupted.store(true); }
+
+void progress_bar(std::uintmax_t done, std::uintmax_t total) {
+  if (total == 0) return;
+  int pct = static_cast<int>(done * 100 / total);
+  int filled = pct * 30 / 100;
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.resize(30, '-');
+  std::fprintf(stderr, "\r  [%s] %3d%%", bar.c_str(), pct);
+  if (done >= total) std::fprintf(stderr, "\n");
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+std::string plain_value(const nlohmann::ordered_json& v) {
+  if (v.is_string()) return v.get<std::string>();
+  return v.dump();
+}
+
+std::vector<std::string> final_state_lines(const MatchSnapshot& s) {
+  std::vector<std::string> out;
+  auto j = s.to_json();
+  out.push_back("  === FINAL STATE ===");
+  for (const auto& [k, v] : j.items()) {
+    if (k.starts_with("_")) continue;
+    out.push_back("  " + k + ": " + plain_value(v));
+  }
+  out.push_back("  === META ===");
+  for (const auto& [k, v] : j["_meta"].items()) out.push_back("  _meta." + k + ": " + plain_value(v));
+  return out;
+}
+
+int run_reader_cli(const std::vector<std::string>& raw_args) {
+  // "--log PATH" is a setting, allowed anywhere; the rest keeps its fixed positions.
+  std::vector<std::string> args;
+  std::optional<std::filesystem::path> log_setting;
+  for (size_t i = 0; i < raw_args.size(); ++i) {
+    if (raw_args[i] == "--log" && i + 1 < raw_args.size()) {
+      log_setting = raw_args[++i];
+    } else {
+      args.push_back(raw_args[i]);
+    }
+  }
+  LogPlaces places = default_log_places(log_setting);
+  auto ref = std::make_shared<const ReferenceData>(
+      ReferenceData::load(common::Folders::from_process()));
+  auto latest = find_latest_power_log(places);
+
+  common::console_line("BG Kestrel — Power.log Reader  v1.0.5");
+  common::console_line("");
+  common::console_line("  Card ID lookup entries: " + std::to_string(ref->card_id_to_name.size()));
+  common::console_line("  Hero ID lookup entries: " + std::to_string(ref->hero_id_to_name.size()));
+  common::console_line("  Latest Power.log:       " + (latest ? latest->string() : "None"));
+  common::console_line("");
+  if (!latest) {
+    common::console_line("  No Power.log found. Has Hearthstone been launched?");
+    return 1;
+  }
+
+  if (!args.empty() && args[0] == "--replay") {
+    std::filesystem::path path = args.size() > 1 ? std::filesystem::path(args[1]) : *latest;
+    common::console_line("  Replay mode: reading " + path.string() + " end-to-end...");
+    LogReaderOptions o;
+    o.path = path;
+    o.start_at_end = false;
+    o.places = places;
+    o.reference = ref;
+    LogReader reader(o);
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    bool show_progress = !ec && size > kLargeLogBytes && BGK_ISATTY(BGK_FILENO(stderr));
+    auto snap = reader.replay_file(path, show_progress ? LogReader::Progress(progress_bar)
+                                                       : LogReader::Progress());
+    if (!snap) {
+      common::console_line("  No state available (hero not detected).");
+      return 0;
+    }
+    for (const auto& l : final_state_lines(*snap)) common::console_line(l);
+    return 0;
+  }
+
+  common::console_line("  Live mode: tailing log. Press Ctrl+C to exit.");
+  LogReaderOptions o;
+  o.places = places;
+  o.reference = ref;
+  LogReader reader(o);
+  reader.start();
+  std::signal(SIGINT, on_interrupt);
+  auto next = std::chrono::steady_clock::now();
+  while (!g_interrupted.load()) {
+    if (std::chrono::steady_clock::now() >= next) {
+      next += std::chrono::seconds(2);
+      if (auto s = reader.snapshot()) {
+        std::string phase = s->phase.empty() ? "?" : s->phase;
+        phase.resize(std::max<size_t>(phase.size(), 7), ' ');
+        common::console_raw("\r  Turn " + std::to_string(s->turn) + "  T" +
+                            std::to_string(s->tavern_tier) + "  ♥" + std::to_string(s->health) +
+                            "  💰" + std::to_string(s->gold) + "  phase=" + phase +
+                            "  board=" + std::to_string(s->board.size()) +
+                            "  shop=" + std::to_string(s->shop.size()));
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  reader.stop();
+  common::console_line("");
+  common::console_line("  Stopped.");
+  return 0;
+}
+
+}  // namespace hs_log_reader

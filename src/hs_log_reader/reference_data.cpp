@@ -1,0 +1,103 @@
+// Loading the shared card, hero and anomaly files for the tracker.
+#include "hs_log_reader/reference_data.h"
+
+#include <functional>
+
+#include "common/data_search.h"
+#include "common/json_read.h"
+
+namespace hs_log_reader {
+
+namespace {
+
+using Table = std::unordered_map<std::string, std::string>;
+
+// The first place whose file yields a non-empty table.
+Table first_non_empty(const common::Folders& folders, std::string_view file,
+                      const std::function<Table(const nlohmann::json&)>& take) {
+  for (const auto& path : common::search_paths(common::PlaceList::kFourPlace, file, folders)) {
+    auto doc = common::read_json_file(path);
+    if (!doc) continue;
+    Table t = take(*doc);
+    if (!t.empty()) return t;
+  }
+  return {};
+}
+
+std::string text_member(const nlohmann::json& obj, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end() || !it->is_string()) return {};
+  return it->get<std::string>();
+}
+
+}  // namespace
+
+Table _load_card_id_to_name(const common::Folders& folders) {
+  return first_non_empty(folders, "bg_card_data.json", [](const nlohmann::json& doc) {
+    Table t;
+    auto take = [&](const nlohmann::json& rec) {
+      if (!rec.is_object()) return;
+      std::string id = text_member(rec, "card_id");
+      if (id.empty()) id = text_member(rec, "id");
+      if (id.empty()) id = text_member(rec, "cardId");
+      std::string name = text_member(rec, "name");
+      if (!id.empty() && !name.empty()) t[id] = name;
+    };
+    if (doc.is_array()) {
+      for (const auto& rec : doc) take(rec);
+    } else if (doc.is_object()) {
+      for (const auto& [key, rec] : doc.items()) take(rec);
+    }
+    return t;
+  });
+}
+
+Table _load_name_to_race(const common::Folders& folders) {
+  return first_non_empty(folders, "bg_card_data.json", [](const nlohmann::json& doc) {
+    Table t;
+    if (!doc.is_array()) return t;
+    for (const auto& rec : doc) {
+      if (!rec.is_object()) continue;
+      std::string name = text_member(rec, "name");
+      std::string race = text_member(rec, "race");
+      if (!name.empty() && !race.empty()) t[name] = race;
+    }
+    return t;
+  });
+}
+
+Table _load_hero_id_to_name(const common::Folders& folders) {
+  return first_non_empty(folders, "bg_cards_truth.json", [](const nlohmann::json& doc) {
+    Table t;
+    if (!doc.is_object()) return t;
+    auto cards = doc.find("cards");
+    if (cards == doc.end() || !cards->is_array()) return t;
+    for (const auto& c : *cards) {
+      if (!c.is_object() || text_member(c, "type") != "HERO") continue;
+      std::string id = text_member(c, "card_id");
+      std::string name = text_member(c, "name");
+      if (!id.empty() && !name.empty()) t[id] = name;
+    }
+    return t;
+  });
+}
+
+nlohmann::json _load_anomaly_db(const common::Folders& folders) {
+  for (const auto& path :
+       common::search_paths(common::PlaceList::kFourPlace, "anomaly_db.json", folders)) {
+    auto doc = common::read_json_file(path);
+    if (doc && doc->is_object() && !doc->empty()) return *doc;
+  }
+  return nlohmann::json::object();
+}
+
+ReferenceData ReferenceData::load(const common::Folders& folders) {
+  ReferenceData d;
+  d.card_id_to_name = _load_card_id_to_name(folders);
+  d.hero_id_to_name = _load_hero_id_to_name(folders);
+  d.name_to_race = _load_name_to_race(folders);
+  d.anomaly_db = _load_anomaly_db(folders);
+  return d;
+}
+
+}  // namespace hs_log_reader

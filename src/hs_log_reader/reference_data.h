@@ -1,0 +1,31 @@
+// The card, hero and anomaly knowledge the tracker reads once at start, from the shared data
+// files. Immutable after loading; a test builds its own from fixture folders or by hand.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "common/folders.h"
+
+namespace hs_log_reader {
+
+struct ReferenceData {
+  std::unordered_map<std::string, std::string> card_id_to_name;  // _CARDID_TO_NAME
+  std::unordered_map<std::string, std::string> hero_id_to_name;  // _HEROID_TO_NAME
+  std::unordered_map<std::string, std::string> name_to_race;     // tribe lookup
+  nlohmann::json anomaly_db = nlohmann::json::object();          // anomaly name to record
+
+  // Runs the four loads over the four-place search of `folders`. Missing, unreadable or
+  // malformed files pass on to the next place; the result may be empty. Never fails.
+  static ReferenceData load(const common::Folders& folders);
+};
+
+// The loads one by one, each the first non-empty result over the four-place search.
+std::unordered_map<std::string, std::string> _load_card_id_to_name(const common::Folders& f);
+std::unordered_map<std::string, std::string> _load_name_to_race(const common::Folders& f);
+std::unordered_map<std::string, std::string> _load_hero_id_to_name(const common::Folders& f);
+nlohmann::json _load_anomaly_db(const common::Folders& f);
+
+}  // namespace hs_log_reader

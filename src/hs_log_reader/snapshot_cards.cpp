@@ -1,0 +1,234 @@
+// The friendly board and hand, the bartender and the shop latch, trinkets, buddies and
+// Timewarp offers, with their console traces.
+#include <algorithm>
+#include <map>
+
+#include "common/console.h"
+#include "common/diag.h"
+#include "common/text.h"
+#include "hs_log_reader/card_identity.h"
+#include "hs_log_reader/diag_format.h"
+#include "hs_log_reader/game_state_builder.h"
+
+namespace hs_log_reader {
+
+namespace df = diag_format;
+
+namespace {
+
+bool zone_is(const EntityRecord& e, std::string_view z) { return e.zone && *e.zone == z; }
+std::string_view cid_of(const EntityRecord& e) {
+  return e.card_id ? std::string_view(*e.card_id) : std::string_view();
+}
+// The bartender keeps the tavern's offers on its board and, in older games, in its hand.
+bool offer_zone(const EntityRecord& e) {
+  return zone_is(e, "HAND") || (zone_is(e, "PLAY") && e.zone_pos && *e.zone_pos > 0);
+}
+
+std::string tags_repr(const EntityRegistry& r, const TagMap& t) {
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [k, v] : t.items()) {
+    if (!first) out += ", ";
+    first = false;
+    out += df::q(r.tag_names.name(k)) + ": " + df::q(v);
+  }
+  return out + "}";
+}
+
+}  // namespace
+
+void GameStateBuilder::_board_and_hand(MatchSnapshot& s, const Pass& p) {
+  EntityRegistry& r = registry;
+  std::vector<const EntityRecord*> board;
+  for (const EntityRecord* e : r.all_in_zone_for_player("PLAY", p.friendly_pid)) {
+    std::string_view c = cid_of(*e);
+    if (_is_ui_card(c) || _is_hero_card(ref(), c)) continue;
+    if (!e->zone_pos || *e->zone_pos == 0) continue;
+    board.push_back(e);
+  }
+  std::stable_sort(board.begin(), board.end(), [](const EntityRecord* a, const EntityRecord* b) {
+    return *a->zone_pos < *b->zone_pos;
+  });
+  for (const EntityRecord* e : board) {
+    s.board.push_back({_resolve_card_name(ref(), *e, &r), _extract_minion_stats(*e)});
+  }
+  for (const EntityRecord* e : r.all_in_zone_for_player("HAND", p.friendly_pid)) {
+    std::string_view c = cid_of(*e);
+    if (_is_ui_card(c) || _is_hero_card(ref(), c) || is_pending_reward_cardid(c)) continue;
+    s.hand.push_back({_resolve_card_name(ref(), *e, &r), _extract_minion_stats(*e)});
+  }
+  if (s.mode == "duos") _duos_trace(s, p);
+}
+
+void GameStateBuilder::_duos_trace(const MatchSnapshot& s, const Pass& p) {
+  if (!common::diag_switch("BG_KESTREL_DUOS_DEBUG")) return;
+  try {
+    auto in_play = registry.all_in_zone_for_player("PLAY", p.friendly_pid);
+    common::console_line("[duos_diag] turn=" + std::to_string(s.turn) +
+                         " friendly_pid=" + std::to_string(p.friendly_pid) +
+                         " friendly_in_play_count=" + std::to_string(in_play.size()));
+    for (const EntityRecord* e : in_play) {
+      std::string_view c = cid_of(*e);
+      std::string kind = (_is_ui_card(c) || _is_hero_card(ref(), c)) ? "ui/hero"
+                         : (e->zone_pos.value_or(-1) == 0)             ? "slot0"
+                                                                       : "BOARD";
+      common::console_line("[duos_diag]   eid=" + std::to_string(e->id) +
+                           " player=" + df::opt_int(e->player) +
+                           " zone_pos=" + df::opt_int(e->zone_pos) + " kind=" + kind +
+                           " cid=" + std::string(c) +
+                           " name=" + df::q(_resolve_card_name(ref(), *e, &registry)) +
+                           " tags=" + tags_repr(registry, e->tags));
+    }
+  } catch (const std::exception& ex) {
+    common::console_line(std::string("[duos_diag] ERROR: ") + ex.what());
+  }
+}
+
+void GameStateBuilder::_bartender(Pass& p) {
+  EntityRegistry& r = registry;
+  for (const auto& e : r.entities()) {
+    if (is_bartender_cardid(cid_of(e)) && zone_is(e, "PLAY")) {
+      r.cached_bartender_pid = e.player;
+      p.bartender_pid = e.player;
+      return;
+    }
+  }
+  p.bartender_pid = r.cached_bartender_pid;
+}
+
+bool GameStateBuilder::_passes_shop_filters(const EntityRecord& e) const {
+  std::string_view c = cid_of(e);
+  if (_is_ui_card(c) || _is_hero_card(ref(), c) || is_bartender_cardid(c)) return false;
+  const TagMap& t = e.tags;
+  if (t.value(kCOIN_CARD) == "1") return false;
+  bool passable = t.value(kBACON_DUO_PASSABLE) == "1";
+  if (t.has(kSPELL_SCHOOL) && !t.has(kATK) && !passable) return false;
+  if (c.starts_with("BG28_8")) return false;
+  if (t.has(kATK)) return true;
+  if (passable) return true;
+  return t.has(kBACON_TRIPLED_BASE_MINION_ID) || t.has(kBACON_TRIPLE_UPGRADE_MINION_ID);
+}
+
+std::vector<std::string> GameStateBuilder::_scan_shop_for_pid(int64_t pid, int64_t tier,
+                                                              bool trace) {
+  EntityRegistry& r = registry;
+  int64_t cap = tier != 0 ? shop_size(tier) : 7;
+  int64_t seen = 0;
+  for (const auto& e : r.entities()) {
+    if (!e.player || *e.player != pid || !offer_zone(e) || !_passes_shop_filters(e)) continue;
+    r.shop_latch_seen[e.id] = _resolve_card_name(ref(), e, &r);
+    ++seen;
+  }
+  // The newest offers win: older ids left behind by earlier rolls drop out past the cap.
+  std::vector<std::string> names;
+  auto it = r.shop_latch_seen.end();
+  std::vector<const std::string*> newest;
+  while (it != r.shop_latch_seen.begin() && static_cast<int64_t>(newest.size()) < cap) {
+    --it;
+    newest.push_back(&it->second);
+  }
+  for (auto n = newest.rbegin(); n != newest.rend(); ++n) names.push_back(**n);
+  if (trace) {
+    common::console_line("[shop-scan] pid=" + std::to_string(pid) +
+                         " seen_this_poll=" + std::to_string(seen) +
+                         " latch_total=" + std::to_string(r.shop_latch_seen.size()) +
+                         " cap=" + std::to_string(cap) + " kept=" + df::list_q(names));
+  }
+  return names;
+}
+
+void GameStateBuilder::_shop(MatchSnapshot& s, const Pass& p) {
+  EntityRegistry& r = registry;
+  bool trace = common::diag_switch("BGKESTREL_SHOP_DEBUG");
+  if (p.bartender_pid) s.shop = _scan_shop_for_pid(*p.bartender_pid, p.tier, trace);
+  // Fallback: the other player holding the most offer-like cards.
+  std::vector<std::pair<int64_t, int64_t>> counts;  // pid, count; first-counted order
+  for (const auto& e : r.entities()) {
+    if (!e.player || *e.player == p.friendly_pid || !offer_zone(e) || !_passes_shop_filters(e)) {
+      continue;
+    }
+    auto it = std::find_if(counts.begin(), counts.end(),
+                           [&](const auto& c) { return c.first == *e.player; });
+    if (it == counts.end()) {
+      counts.emplace_back(*e.player, 1);
+    } else {
+      ++it->second;
+    }
+  }
+  if (!counts.empty()) {
+    auto best = counts.begin();
+    for (auto it = counts.begin(); it != counts.end(); ++it) {
+      if (it->second > best->second) best = it;
+    }
+    auto names = _scan_shop_for_pid(best->first, p.tier, trace);
+    if (trace) {
+      common::console_line("[shop-best] best_pid=" + std::to_string(best->first) +
+                           " n=" + std::to_string(names.size()) +
+                           "  bartender_pid=" + df::opt_int(p.bartender_pid) +
+                           " n=" + std::to_string(s.shop.size()));
+    }
+    if (s.shop.empty() && !names.empty()) s.shop = std::move(names);
+  }
+  if (trace) _hand_by_pid_trace(p.friendly_pid);
+}
+
+void GameStateBuilder::_hand_by_pid_trace(int64_t) {
+  EntityRegistry& r = registry;
+  struct Row {
+    int64_t pid;
+    int64_t count;
+    const EntityRecord* first;
+  };
+  std::vector<Row> rows;
+  for (const auto& e : r.entities()) {
+    if (!zone_is(e, "HAND") || !e.player) continue;
+    auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& x) { return x.pid == *e.player; });
+    if (it == rows.end()) {
+      rows.push_back({*e.player, 1, &e});
+    } else {
+      ++it->count;
+    }
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& a, const Row& b) { return a.count > b.count; });
+  std::string line = "[hand-by-pid] ";
+  for (size_t i = 0; i < rows.size() && i < 5; ++i) {
+    const EntityRecord& e = *rows[i].first;
+    std::string cid(cid_of(e).substr(0, 18));
+    if (i) line += " | ";
+    line += "pid" + std::to_string(rows[i].pid) + ":" + std::to_string(rows[i].count) + "(" +
+            cid + " pool=" + df::tag_text(e.tags.get(kIS_BACON_POOL_MINION)) +
+            " atk=" + df::tag_text(e.tags.get(kATK)) +
+            " hp=" + df::tag_text(e.tags.get(kHEALTH)) +
+            " spell=" + df::b(e.tags.has(kSPELL_SCHOOL)) + ")";
+  }
+  common::console_line(line);
+}
+
+void GameStateBuilder::_offers(MatchSnapshot& s, const Pass& p) {
+  auto add = [](std::vector<std::string>& list, const std::string& name) {
+    if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
+  };
+  for (const auto& e : registry.entities()) {
+    std::string c(cid_of(e));
+    std::string name = e.name ? *e.name : c;
+    bool friendly = e.player && *e.player == p.friendly_pid;
+    if ((c.find("BG30_MagicItem_") != std::string::npos ||
+         c.find("BG34_MagicItem_") != std::string::npos) &&
+        !c.ends_with("e")) {
+      if (friendly && zone_is(e, "PLAY")) add(s.active_trinkets, name);
+      if (friendly && zone_is(e, "SETASIDE")) add(s.trinkets, name);
+    }
+    if (e.tags.value(kBACON_BUDDY) == "1" && friendly && zone_is(e, "PLAY") &&
+        c.find("_Buddy") != std::string::npos) {
+      add(s.buddy_offer, name);
+    }
+    if (zone_is(e, "HAND") && e.tags.value(kBACON_TIMEWARPED) == "1") {
+      s.timewarp_active = true;
+      if (!name.empty()) add(s.timewarp_offer, name);
+    }
+  }
+}
+
+}  // namespace hs_log_reader
