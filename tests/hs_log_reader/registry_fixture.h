@@ -1,7 +1,7 @@
 // Building registries and snapshots by hand for the builder's tests.
 #pragma once
 
-#include <initializer_list>
+#include <vector>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,7 +11,7 @@
 
 namespace test_support {
 
-using Tags = std::initializer_list<std::pair<const char*, const char*>>;
+using Tags = std::vector<std::pair<std::string, std::string>>;
 
 // A registry with a latched friendly player (pid 2, hero entity 10) and its builder.
 struct Match {
@@ -28,12 +28,12 @@ struct Match {
     f.zone_pos = pos;
     f.player = player;
     auto& e = r.upsert_entity(id, f);
-    for (auto [k, v] : tags) r.set_tag(id, k, v);
+    for (const auto& [k, v] : tags) r.set_tag(id, k, v);
     return e;
   }
   // The friendly player "Me#1" with hero 10 at controller 2.
   void latch_friendly(const char* hero_cid = "TB_BaconShop_HERO_40", Tags hero_tags = {}) {
-    add(10, hero_cid, "PLAY", 0, 2, hero_tags);
+    add(10, hero_cid, "PLAY", 0, 2, std::move(hero_tags));
     r.friendly_name = "Me#1";
     r.friendly_hero_entity_id = 10;
     r.friendly_player_id = 2;
