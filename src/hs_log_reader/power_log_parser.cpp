@@ -247,6 +247,12 @@ bool PowerLogParser::_handle_choice_line(std::string_view printer, std::string_v
       if (eq != std::string_view::npos) {
         if (auto d = lm::descriptor_at(item.substr(eq + 2), true)) {
           registry.open_choice->entity_ids.push_back(d->id);
+          // Like any descriptor, it names what the record does not know yet.
+          const EntityRecord* known = registry.get_entity_by_id(d->id);
+          EntityFields f;
+          if (!known || !known->name) f.name = real_name(d->name);
+          if ((!known || !known->card_id) && !d->card_id.empty()) f.card_id = d->card_id;
+          registry.upsert_entity(d->id, f);
         }
       }
     }

@@ -226,6 +226,8 @@ TEST(PowerLogParser, AnnouncedChoicesOpenAndCloseByTheirId) {
   EXPECT_EQ(f.r.open_choice->player, "Me#1");
   EXPECT_EQ(f.r.open_choice->choice_type, "GENERAL");
   EXPECT_EQ(f.r.open_choice->entity_ids, (std::vector<int64_t>{82, 83}));
+  EXPECT_EQ(*f.e(82).name, "A") << "the listing names cards the log has not named yet";
+  EXPECT_FALSE(f.e(83).name.has_value());
   f.feed({"D 1:2:3.4 GameState.SendChoices() - id=2 ChoiceType=GENERAL"});
   EXPECT_TRUE(f.r.open_choice.has_value()) << "another choice's id closes nothing";
   f.feed({"D 1:2:3.4 GameState.SendChoices() - id=3 ChoiceType=GENERAL"});
