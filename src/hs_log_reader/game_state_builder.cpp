@@ -97,7 +97,7 @@ std::optional<MatchSnapshot> GameStateBuilder::snapshot() {
 
   // 12. Elimination; 13. offers.
   _elimination(s, p);
-  _cr_debug(s);
+  _cr_debug(s, p);
   _offers(s, p);
 
   // 14. The rest, in member order.
@@ -221,7 +221,7 @@ void GameStateBuilder::_elimination(MatchSnapshot& s, const Pass& p) {
   s.total_hp_raw = total;
 }
 
-void GameStateBuilder::_cr_debug(const MatchSnapshot& s) {
+void GameStateBuilder::_cr_debug(const MatchSnapshot& s, const Pass& p) {
   if (!common::diag_switch("BGKESTREL_CR_DEBUG")) return;
   EntityRegistry& r = registry;
   const auto& e = s.enemy_info;
@@ -233,15 +233,15 @@ void GameStateBuilder::_cr_debug(const MatchSnapshot& s) {
   std::string place = df::opt_int(s.leaderboard_place);
   bool game_over = r.current_step && *r.current_step == "FINAL_GAMEOVER";
   std::string sig = s.phase + "|" + std::to_string(s.health) + "|" +
-                    std::to_string(s._meta.raw_health) + "|" + dead + "|" + eraw + "|" + lethal +
+                    std::to_string(p.raw_health) + "|" + dead + "|" + eraw + "|" + lethal +
                     "|" + place + "|" + df::b(s.player_eliminated) + "|" + df::b(game_over);
   if (r._last_cr_debug_state && *r._last_cr_debug_state == sig) return;
   r._last_cr_debug_state = sig;
   std::string line = "[" + common::local_time_hms() + "] phase=" + s.phase +
                      " bg_turn=" + std::to_string(s.turn) +
                      " YOUR_total_hp=" + std::to_string(s.health) +
-                     " YOUR_raw_health=" + std::to_string(s._meta.raw_health) +
-                     " armor=" + std::to_string(s._meta.armor) + " place=" + place +
+                     " YOUR_raw_health=" + std::to_string(p.raw_health) +
+                     " armor=" + std::to_string(p.armor) + " place=" + place +
                      " mode=" + s.mode + " player_eliminated=" + df::b(s.player_eliminated) +
                      " game_over=" + df::b(game_over) +
                      " | ENEMY name=" + (e ? df::q(e->name) : std::string("None")) +

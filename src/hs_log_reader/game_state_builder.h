@@ -68,7 +68,7 @@ class GameStateBuilder {
   void _next_opponent(MatchSnapshot& s, const Pass& p);
   void _next_opponent_debug(const MatchSnapshot& s);
   void _elimination(MatchSnapshot& s, const Pass& p);
-  void _cr_debug(const MatchSnapshot& s);
+  void _cr_debug(const MatchSnapshot& s, const Pass& p);
   void _offers(MatchSnapshot& s, const Pass& p);
   OrderedTextMap<int64_t> _build_all_player_tiers() const;
   OrderedTextMap<int64_t> _build_all_player_hps() const;
