@@ -1,0 +1,90 @@
+// The command lines as a user runs them: output documents, texts and exit statuses.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct Run {
+  int status;
+  std::string out;
+};
+
+// Runs a shell command line, capturing standard output.
+Run run(const std::string& cmd) {
+  Run r{-1, {}};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::string bin(const char* name) { return std::string(BGK_BIN_DIR) + "/" + name; }
+std::string fixture() { return test_support::fixture("two_turns.log").string(); }
+
+TEST(BgkestrelReplay, PrintsTheFinalSnapshotAsJson) {
+  auto r = run(bin("bgkestrel") + " replay " + fixture() + " 2>/dev/null");
+  ASSERT_EQ(r.status, 0);
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["friendly_name"], "Tester#1");
+  EXPECT_EQ(j["hero"], "Sir Finley Mrrgglton");
+  EXPECT_EQ(j["turn"], 2);
+  EXPECT_EQ(j["board"].size(), 2u);
+  EXPECT_TRUE(j["_meta"]["game_over"]);
+}
+
+TEST(BgkestrelReplay, EachTurnGivesOneSnapshotPerRecruitTurnBeforeItsCombat) {
+  auto r = run(bin("bgkestrel") + " replay " + fixture() + " --each-turn 2>/dev/null");
+  ASSERT_EQ(r.status, 0);
+  auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(j[i]["turn"], i + 1);
+    EXPECT_EQ(j[i]["phase"], "recruit");
+    EXPECT_EQ(j[i]["_meta"]["game_turn_raw"], 2 * i + 1);
+    EXPECT_EQ(j[i]["board"].size(), static_cast<size_t>(i + 1));
+  }
+  EXPECT_EQ(j[0]["gold"], 0);
+  EXPECT_EQ(j[1]["gold"], 1);
+}
+
+TEST(BgkestrelReplay, UsageAndInputErrorsExitTwoWithOneLine) {
+  for (const std::string& args : {std::string("replay"), std::string("replay /no/such/file.log"),
+                                  std::string("frobnicate")}) {
+    auto r = run(bin("bgkestrel") + " " + args + " 2>&1 >/dev/null");
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_FALSE(r.out.empty()) << args;
+  }
+}
+
+TEST(HsLogReader, ReplayPrintsTheFinalStateBlock) {
+  auto r = run(bin("hs_log_reader") + " --log " + fixture() + " --replay " + fixture());
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("BG Kestrel — Power.log Reader  v1.0.5\n\n  Card ID lookup entries: "),
+            std::string::npos);
+  EXPECT_NE(r.out.find("  Replay mode: reading " + fixture() + " end-to-end..."), std::string::npos);
+  EXPECT_NE(r.out.find("  === FINAL STATE ===\n  mode: solo\n  hero: Sir Finley Mrrgglton\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("  === META ===\n  _meta.friendly_name: Tester#1\n"), std::string::npos);
+}
+
+TEST(HsLogReader, WithoutAnyLogItStopsEvenWhenGivenAPath) {
+  test_support::TempDir home;
+  auto r = run("env HOME=" + home.path().string() + " BGKESTREL_LOG_DIR=" +
+               (home / "nothing").string() + " WINEPREFIX= " + bin("hs_log_reader") +
+               " --replay " + fixture());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("  No Power.log found. Has Hearthstone been launched?"), std::string::npos);
+}
+
+}  // namespace
