@@ -6,6 +6,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 FUZZ_SECONDS ?= 60
+BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
 all: test
 
@@ -26,8 +27,13 @@ test: bootstrap $(BUILD)/release/build.ninja
 bench: bootstrap
 	cmake -S . -B $(BUILD)/bench $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release -DBGK_BUILD_BENCH=ON -DBGK_BUILD_TESTS=OFF
 	cmake --build $(BUILD)/bench -j $(JOBS)
-	python3 tools/make_bench_log.py $(BUILD)/bench/bench_power.log
-	./$(BUILD)/bench/bin/bench_log_reader --log=$(BUILD)/bench/bench_power.log
+	python3 tools/make_bench_log.py $(BUILD)/bench/bench_power.log --stats
+	./$(BUILD)/bench/bin/bench_log_reader --log=$(BUILD)/bench/bench_power.log $(BENCH_FLAGS)
+	@if [ -x /usr/bin/time ]; then \
+	  /usr/bin/time -f "end-to-end replay: %M KB max resident, %e s" -o $(BUILD)/bench/replay_time.txt \
+	    ./$(BUILD)/bench/bin/bgkestrel replay $(BUILD)/bench/bench_power.log > /dev/null 2>&1; \
+	  cat $(BUILD)/bench/replay_time.txt; \
+	fi
 
 fuzz: bootstrap
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBGK_BUILD_FUZZ=ON -DBGK_BUILD_TESTS=OFF
