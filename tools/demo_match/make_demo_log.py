@@ -1057,10 +1057,8 @@ class Match:
             if result != c["result"]:
                 raise MatchError(f"turn {k}: the fight against {opp.name} ends in a {result}, "
                                  f"not a {c['result']}")
-            if self.me.remaining() <= 0:
-                self.summary.append(f"    combat: {result} vs {opp.name}, hero damage {damage} (knocked out)")
-                return "dead"
-            # clean-up: every minion that fought leaves, the board comes back, Bob returns
+            # clean-up: every minion that fought leaves and the board comes back, even after a
+            # knockout (the game shows the last board at the end); then Bob returns
             fought = [e for e in L.entities.values() if e.tags.get("CARDTYPE") == "MINION"
                       and e.zone in ("PLAY", "GRAVEYARD") and e not in copies]
             for ent in fought:
@@ -1068,6 +1066,13 @@ class Match:
                     L.tag(ent, "ZONE_POSITION", 0)
                 L.tag(ent, "ZONE", "REMOVEDFROMGAME")
             L.tag(unseen, "ZONE", "REMOVEDFROMGAME")
+            if self.me.remaining() <= 0:
+                self.board = copies
+                for pos, ent in enumerate(copies, start=1):
+                    L.tag(ent, "ZONE", "PLAY")
+                    L.tag(ent, "ZONE_POSITION", pos)
+                self.summary.append(f"    combat: {result} vs {opp.name}, hero damage {damage} (knocked out)")
+                return "dead"
             L.tag(self.game, "BOARD_VISUAL_STATE", 1)
             L.tag(self.game, "MISSION_EVENT", 1)
             L.tag(self.bob, "ZONE", "PLAY")
