@@ -16,9 +16,11 @@ bootstrap:
 $(BUILD)/release/build.ninja: CMakeLists.txt | bootstrap
 	cmake -S . -B $(BUILD)/release $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release
 
+DEMO_LOG = data/demo/Power.log
+
 run: bootstrap $(BUILD)/release/build.ninja
-	cmake --build $(BUILD)/release -j $(JOBS) --target bgkestrel
-	./$(BUILD)/release/bin/bgkestrel replay data/demo/Power.log
+	cmake --build $(BUILD)/release -j $(JOBS) --target hs_log_reader_cli bgkestrel
+	./$(BUILD)/release/bin/hs_log_reader --log $(DEMO_LOG) --replay $(DEMO_LOG)
 
 test: bootstrap $(BUILD)/release/build.ninja
 	cmake --build $(BUILD)/release -j $(JOBS)

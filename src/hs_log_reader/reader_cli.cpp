@@ -42,6 +42,20 @@ void progress_bar(std::uintmax_t done, std::uintmax_t total) {
 
 std::string plain_value(const nlohmann::ordered_json& v) {
   if (v.is_string()) return v.get<std::string>();
+  // Boards and hands read best as "Name atk/hp" with their keywords.
+  if (v.is_array() && !v.empty() && v.front().is_object() && v.front().contains("atk")) {
+    std::string out = "[";
+    for (const auto& e : v) {
+      if (out.size() > 1) out += ", ";
+      out += e.value("name", "?") + " " + std::to_string(e.value("atk", 0)) + "/" +
+             std::to_string(e.value("hp", 0));
+      for (const char* k : {"divine_shield", "taunt", "poisonous", "venomous", "reborn",
+                            "magnetic", "windfury"}) {
+        if (e.value(k, false)) out += std::string(" ") + k;
+      }
+    }
+    return out + "]";
+  }
   return v.dump();
 }
 
