@@ -1,6 +1,7 @@
 // Integer reading, digit tests and UTF-8 repair.
 #include "common/text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -8,8 +9,9 @@
 namespace common {
 
 std::optional<int64_t> read_int(std::string_view t) {
-  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
-                                      c == '\f' || c == '\v'; };
+  auto is_space = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+  };
   while (!t.empty() && is_space(t.front())) t.remove_prefix(1);
   while (!t.empty() && is_space(t.back())) t.remove_suffix(1);
   if (t.empty()) return std::nullopt;
@@ -40,27 +42,42 @@ bool all_digits(std::string_view t) {
 
 namespace {
 
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when the byte there cannot start one.
-size_t valid_sequence_length(std::string_view s, size_t i) {
+// The bytes of the character that starts at s[i]: `total` is how many its lead byte announces
+// (0 when the byte cannot start one), `valid` how many of them are present and well-formed,
+// counting the lead byte. A character is whole when `valid == total`.
+struct Sequence {
+  size_t total = 0;
+  size_t valid = 0;
+};
+
+Sequence sequence_at(std::string_view s, size_t i) {
   auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  if (c < 0x80) return 1;
-  size_t n = s.size() - i;
-  auto cont = [&](size_t k) { return (b(k) & 0xC0) == 0x80; };
-  if (c >= 0xC2 && c <= 0xDF) return (n >= 2 && cont(i + 1)) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (n < 3 || !cont(i + 1) || !cont(i + 2)) return 0;
-    if (c == 0xE0 && b(i + 1) < 0xA0) return 0;   // overlong
-    if (c == 0xED && b(i + 1) > 0x9F) return 0;   // surrogates
-    return 3;
+  const unsigned char c = b(i);
+  if (c < 0x80) return {1, 1};
+  // The range of the second byte excludes overlong forms, surrogates and values past U+10FFFF.
+  size_t total = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    total = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    total = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    total = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return {0, 0};
   }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (n < 4 || !cont(i + 1) || !cont(i + 2) || !cont(i + 3)) return 0;
-    if (c == 0xF0 && b(i + 1) < 0x90) return 0;   // overlong
-    if (c == 0xF4 && b(i + 1) > 0x8F) return 0;   // above U+10FFFF
-    return 4;
+  size_t valid = 1;
+  while (valid < total && i + valid < s.size()) {
+    unsigned char x = b(i + valid);
+    bool ok = valid == 1 ? (x >= lo && x <= hi) : (x & 0xC0) == 0x80;
+    if (!ok) break;
+    ++valid;
   }
-  return 0;
+  return {total, valid};
 }
 
 bool all_ascii(std::string_view s) {
@@ -81,9 +98,9 @@ bool all_ascii(std::string_view s) {
 bool is_valid_utf8(std::string_view s) {
   if (all_ascii(s)) return true;
   for (size_t i = 0; i < s.size();) {
-    size_t n = valid_sequence_length(s, i);
-    if (n == 0) return false;
-    i += n;
+    Sequence q = sequence_at(s, i);
+    if (q.total == 0 || q.valid < q.total) return false;
+    i += q.total;
   }
   return true;
 }
@@ -93,13 +110,15 @@ void repair_utf8(std::string& s) {
   std::string out;
   out.reserve(s.size() + 8);
   for (size_t i = 0; i < s.size();) {
-    size_t n = valid_sequence_length(s, i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
+    Sequence q = sequence_at(s, i);
+    if (q.total != 0 && q.valid == q.total) {
+      out.append(s, i, q.total);
+      i += q.total;
     } else {
-      out.append(s, i, n);
-      i += n;
+      // A stray byte, or a character cut short (its lead and the continuation bytes that
+      // fit), becomes one replacement: Unicode's recommended "maximal subpart" substitution.
+      out += "\xEF\xBF\xBD";
+      i += std::max<size_t>(q.valid, 1);
     }
   }
   s.swap(out);

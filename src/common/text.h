@@ -23,8 +23,9 @@ inline int64_t read_int_or(std::string_view text, int64_t fallback) {
 // True when the text is non-empty and made only of the ASCII digits 0-9.
 bool all_digits(std::string_view text);
 
-// Replaces every byte sequence that is not valid UTF-8 with U+FFFD, in place; one replacement
-// per undecodable byte, as a decoder with the "replace" policy would.
+// Replaces what is not valid UTF-8 with U+FFFD, in place, as a decoder with the "replace" policy
+// does: one replacement per byte that cannot begin a character, and one for each character cut
+// short (its lead byte with the continuation bytes that follow it). Valid characters are kept.
 void repair_utf8(std::string& text);
 
 // True when the text is valid UTF-8.

@@ -80,16 +80,26 @@ LogPlaces default_log_places(const std::optional<fs::path>& override_path) {
   if (auto home = env("HOME")) {
     fs::path h(*home);
     prefixes.push_back(h / ".wine");
-    for (const fs::path& steam : {h / ".steam" / "steam", h / ".local" / "share" / "Steam",
-                                  h / ".var" / "app" / "com.valvesoftware.Steam" / ".local" /
-                                      "share" / "Steam"}) {
+    for (const fs::path& steam :
+         {h / ".steam" / "steam", h / ".local" / "share" / "Steam",
+          h / ".var" / "app" / "com.valvesoftware.Steam" / ".local" / "share" / "Steam"}) {
       for (const auto& app : subdirs(steam / "steamapps" / "compatdata")) {
         prefixes.push_back(app / "pfx");
       }
     }
     for (const auto& game : subdirs(h / "Games")) prefixes.push_back(game);
   }
-  for (const auto& prefix : prefixes) add_prefix_places(prefix, lp.places);
+  // One prefix is often reached twice: WINEPREFIX naming ~/.wine, or ~/.steam/steam being a
+  // link to ~/.local/share/Steam. Each is searched and listed once.
+  std::vector<fs::path> seen;
+  for (const auto& prefix : prefixes) {
+    std::error_code ec;
+    fs::path key = fs::weakly_canonical(prefix, ec);
+    if (ec) key = prefix.lexically_normal();
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
+    add_prefix_places(prefix, lp.places);
+  }
 #endif
   return lp;
 }

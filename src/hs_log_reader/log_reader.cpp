@@ -2,10 +2,16 @@
 // swaps, and whole-file replay.
 #include "hs_log_reader/log_reader.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "common/console.h"
 #include "common/text.h"
@@ -43,6 +49,24 @@ bool seek_to(std::FILE* f, std::uintmax_t off) {
   return fseeko(f, static_cast<off_t>(off), SEEK_SET) == 0;
 #endif
 }
+
+// Whether `path` still names the file open as `f`. A missing path counts as the same file: the
+// writer may still be appending to the file it has open. On Windows an open log can be neither
+// deleted nor replaced, so the question does not arise there.
+bool still_names_open_file(std::FILE* f, const fs::path& path) {
+#ifdef _WIN32
+  (void)f;
+  (void)path;
+  return true;
+#else
+  struct stat open_st {};
+  struct stat path_st {};
+  if (fstat(fileno(f), &open_st) != 0 || stat(path.c_str(), &path_st) != 0) return true;
+  return open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
+#endif
+}
+
+std::string error_text(int err) { return std::generic_category().message(err); }
 
 // Splits a byte stream into lines; an unfinished last line waits for the rest of its text.
 class LineSplitter {
@@ -111,8 +135,8 @@ LogReader::LogReader(LogReaderOptions o)
       places_(o.places ? std::move(*o.places) : default_log_places()),
       ref_(std::move(o.reference)) {
   if (!ref_) {
-    ref_ = std::make_shared<const ReferenceData>(
-        ReferenceData::load(common::Folders::from_process()));
+    ref_ =
+        std::make_shared<const ReferenceData>(ReferenceData::load(common::Folders::from_process()));
   }
   DiagFolders diag;
   if (o.diag) {
@@ -182,22 +206,18 @@ void LogReader::_sleep(std::stop_token stop, double seconds) {
 
 void LogReader::_run(std::stop_token stop) {
   while (!stop.stop_requested()) {
+    errno = 0;
     std::FILE* f = open_binary(path_);
     if (f == nullptr) {
       common::console_line("[hs_log_reader] open failed for " + path_.string() + ": " +
-                           std::strerror(errno));
+                           error_text(errno));
       _sleep(stop, 1.0);
       if (!path_pinned_) {
         if (auto latest = find_latest_power_log(places_)) path_ = *latest;
       }
       continue;
     }
-    auto size = file_size_of(path_);
-    if (start_at_end_ && size && *size > kLargeLogBytes) {
-      if (!_seek_to_recent_create_game(f)) {
-        std::fseek(f, 0, SEEK_END);
-      }
-    }
+    _enter_log(f, path_, start_at_end_);
     _tail_one_file(stop, f);
     std::fclose(f);
   }
@@ -213,8 +233,8 @@ bool LogReader::_tail_one_file(std::stop_token stop, std::FILE* f) {
       continue;
     }
     if (std::ferror(f)) {
-      common::console_line("[hs_log_reader] open failed for " + path_.string() +
-                           ": read error");
+      common::console_line("[hs_log_reader] open failed for " + path_.string() + ": " +
+                           error_text(errno));
       _sleep(stop, 1.0);
       if (!path_pinned_) {
         if (auto latest = find_latest_power_log(places_)) path_ = *latest;
@@ -224,12 +244,16 @@ bool LogReader::_tail_one_file(std::stop_token stop, std::FILE* f) {
     std::clearerr(f);
     _sleep(stop, poll_interval_);
     if (stop.stop_requested()) return false;
+    // The log was deleted and written anew, or replaced: open what the path names now. The
+    // registry keeps its state, as it does for a truncated log.
+    if (!still_names_open_file(f, path_)) return true;
 #ifdef _WIN32
     long long pos = _ftelli64(f);
 #else
     long long pos = ftello(f);
 #endif
-    if (auto size = file_size_of(path_); size && pos >= 0 && *size < static_cast<std::uintmax_t>(pos)) {
+    if (auto size = file_size_of(path_);
+        size && pos >= 0 && *size < static_cast<std::uintmax_t>(pos)) {
       // The log was truncated: read it again from its start; the registry keeps its state.
       seek_to(f, 0);
       splitter.clear();
@@ -263,14 +287,26 @@ bool LogReader::_try_swap_session() {
   {
     std::lock_guard<std::mutex> g(lock_);
     registry.reset_game();
+    parser._current_entity_id.reset();  // no tag line of the new log joins an old block
   }
   path_ = *latest;
   return true;
 }
 
-std::optional<std::uintmax_t> LogReader::_seek_to_recent_create_game(std::FILE* f) {
+std::uintmax_t _enter_log(std::FILE* f, const fs::path& path, bool start_at_end) {
+  auto size = file_size_of(path);
+  if (!start_at_end || !size || *size <= kLargeLogBytes) {
+    seek_to(f, 0);
+    return 0;
+  }
+  if (auto at = _seek_to_recent_create_game(f, path)) return *at;
+  seek_to(f, *size);
+  return *size;
+}
+
+std::optional<std::uintmax_t> _seek_to_recent_create_game(std::FILE* f, const fs::path& path) {
   // Searched backwards in chunks, so even the whole-file fallback holds little in memory.
-  auto size_opt = file_size_of(path_);
+  auto size_opt = file_size_of(path);
   if (!size_opt) return std::nullopt;
   const std::uintmax_t size = *size_opt;
   const std::uintmax_t window = std::min<std::uintmax_t>(kSeekWindowMb * 1024 * 1024, size);
@@ -299,7 +335,7 @@ std::optional<std::uintmax_t> LogReader::_seek_to_recent_create_game(std::FILE* 
   if (!hit) {
     common::console_line(
         "[hs_log_reader] WARNING: no CREATE_GAME found even after searching the ENTIRE file (" +
-        path_.string() +
+        path.string() +
         ") — falling back to seek-to-end. This match's hero/board/turn data will likely be "
         "blank all game.");
     return std::nullopt;
@@ -307,7 +343,8 @@ std::optional<std::uintmax_t> LogReader::_seek_to_recent_create_game(std::FILE* 
   if (beyond_window) {
     common::console_line(
         "[hs_log_reader] NOTE: needed the full-file fallback search to find CREATE_GAME — the "
-        "fast " + std::to_string(kSeekWindowMb) +
+        "fast " +
+        std::to_string(kSeekWindowMb) +
         "MB window missed it this time (session log has grown past that). Found it, no data "
         "loss, just slower than usual this one time.");
   }
@@ -369,8 +406,8 @@ nlohmann::ordered_json LogReader::db_info() const {
   return nlohmann::ordered_json{
       {"card_id_lookup_size", ref_->card_id_to_name.size()},
       {"hero_id_lookup_size", ref_->hero_id_to_name.size()},
-      {"default_log_path", latest ? nlohmann::ordered_json(latest->string())
-                                  : nlohmann::ordered_json(nullptr)}};
+      {"default_log_path",
+       latest ? nlohmann::ordered_json(latest->string()) : nlohmann::ordered_json(nullptr)}};
 }
 
 }  // namespace hs_log_reader

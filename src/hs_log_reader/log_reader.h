@@ -86,11 +86,11 @@ class LogReader {
 
  private:
   void _run(std::stop_token stop);
-  // Follows one open file until asked to stop (false) or a session swap happens (true).
+  // Follows one open file until asked to stop or a read error (false), or until the path is to
+  // be opened again (true): a session swap, or the path now names another file.
   bool _tail_one_file(std::stop_token stop, std::FILE* f);
   bool _should_check_session();
   bool _try_swap_session();
-  std::optional<std::uintmax_t> _seek_to_recent_create_game(std::FILE* f);
   void _parse_locked(std::string_view line);
   // Sleeps, waking at once when stop is requested.
   void _sleep(std::stop_token stop, double seconds);
@@ -115,5 +115,17 @@ class LogReader {
 
 // "Could not find Power.log. Searched:" and the places, one per line, and the closing question.
 std::string no_power_log_message(const LogPlaces& places);
+
+// Moves the just-opened log `f` (found at `path`) to where following it begins and returns that
+// offset: its first byte, or, when `start_at_end` is set and the log is larger than
+// kLargeLogBytes, the start of its most recent game, or its end when it has none.
+std::uintmax_t _enter_log(std::FILE* f, const std::filesystem::path& path, bool start_at_end);
+
+// The start of the line holding the log's last "CREATE_GAME", searched for in its last
+// kSeekWindowMb MB and then in the whole file, and moves `f` there. Prints the NOTE when only the
+// whole-file search finds it and the WARNING when neither does. Absent when not found and on a
+// file error (silently).
+std::optional<std::uintmax_t> _seek_to_recent_create_game(std::FILE* f,
+                                                          const std::filesystem::path& path);
 
 }  // namespace hs_log_reader

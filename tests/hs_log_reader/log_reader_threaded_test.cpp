@@ -1,0 +1,551 @@
+// Following the log on the reader's thread: start and stop, tailing, truncation, deletion and
+// replacement, undecodable bytes, session swaps, and how a large log is entered.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "hs_log_reader/log_reader.h"
+#include "support/test_support.h"
+
+namespace hs_log_reader {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test_support::append_file;
+using test_support::TempDir;
+using test_support::write_file;
+
+constexpr std::uintmax_t kMiB = 1024 * 1024;
+constexpr const char* kOlderSession = "Hearthstone_2024_08_20_10_00_00";
+constexpr const char* kNewerSession = "Hearthstone_2024_08_21_09_00_00";
+
+// One line of the game's power printer.
+std::string power(std::string_view body) {
+  return "D 10:00:00.0000000 GameState.DebugPrintPower() - " + std::string(body) + "\n";
+}
+
+std::string gold(int value, std::string_view player = "Player#1") {
+  return power("TAG_CHANGE Entity=" + std::string(player) +
+               " tag=RESOURCES value=" + std::to_string(value));
+}
+
+// A hero for `player`, controlled by player id `controller`, becoming that player's hero.
+std::string hero(int entity_id, int controller, std::string_view player = "Player#1") {
+  std::string id = std::to_string(entity_id);
+  return power("FULL_ENTITY - Creating ID=" + id + " CardID=TB_BaconShop_HERO_40") +
+         power("    tag=CONTROLLER value=" + std::to_string(controller)) +
+         power("    tag=ZONE value=PLAY") +
+         power("TAG_CHANGE Entity=" + std::string(player) + " tag=HERO_ENTITY value=" + id);
+}
+
+std::string game_start(int hero_id, int controller, int gold_value) {
+  return power("CREATE_GAME") + power("    GameEntity EntityID=1") + hero(hero_id, controller) +
+         gold(gold_value);
+}
+
+// Lines of other components, as real logs hold between the power lines; about `bytes` long.
+std::string filler(std::uintmax_t bytes) {
+  static const std::string kBlock =
+      "D 10:00:01.0000000 LoadingScreen.OnSceneLoaded() - prevMode=HUB nextMode=GAMEPLAY\n"
+      "D 10:00:01.0000000 ZoneChangeList.ProcessChanges() - id=7 local=False [entityName=x "
+      "id=12 zone=PLAY zonePos=1 cardId=BGS_004 player=2] zone from FRIENDLY HAND -> FRIENDLY "
+      "PLAY\n"
+      "D 10:00:01.0000000 InputManager.HandleLeftMouseUp() - nothing under the pointer\n";
+  std::string out;
+  out.reserve(bytes + kBlock.size());
+  while (out.size() < bytes) out += kBlock;
+  return out;
+}
+
+// A file of `size` bytes, holes (zero bytes, no line feeds) except the given texts at their
+// offsets; cheap on disk however large.
+void make_sparse(const fs::path& p, std::uintmax_t size,
+                 const std::vector<std::pair<std::uintmax_t, std::string>>& texts) {
+  write_file(p, "");
+  fs::resize_file(p, size);
+  std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+  for (const auto& [off, text] : texts) {
+    f.seekp(static_cast<std::streamoff>(off));
+    f.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+}
+
+// Sends standard output to a file for the life of the object, so the console lines of the
+// reader's thread can be read while it runs. Echoes them when the test has failed.
+class StdoutCapture {
+ public:
+  explicit StdoutCapture(fs::path file) : file_(std::move(file)) {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+  }
+  ~StdoutCapture() {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    if (testing::Test::HasFailure()) std::cout << "console while capturing:\n" << text();
+  }
+  std::string text() const { return test_support::read_file(file_); }
+  bool has(std::string_view s) const { return text().find(s) != std::string::npos; }
+
+ private:
+  fs::path file_;
+  int saved_ = -1;
+};
+
+// Polls until `cond` holds or the deadline passes; the reader's thread only needs to catch up.
+template <typename Cond>
+bool eventually(Cond cond, std::chrono::milliseconds limit = 5000ms) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+std::optional<int64_t> gold_of(LogReader& r) {
+  auto s = r.snapshot();
+  if (!s) return std::nullopt;
+  return s->gold;
+}
+
+std::optional<int64_t> pid_of(LogReader& r) {
+  auto s = r.snapshot();
+  if (!s) return std::nullopt;
+  return s->friendly_pid;
+}
+
+class LogReaderThreadTest : public testing::Test {
+ protected:
+  LogReaderOptions options(std::optional<fs::path> path) {
+    LogReaderOptions o;
+    o.path = std::move(path);
+    o.poll_interval = 0.01;
+    o.reference = std::make_shared<const ReferenceData>();
+    o.diag = DiagFolders{dir_.path(), dir_.path()};
+    return o;
+  }
+  fs::path log_path() const { return dir_ / "logs" / kOlderSession / "Power.log"; }
+  fs::path console_file() const { return dir_ / "console.txt"; }
+
+  TempDir dir_;
+};
+
+TEST_F(LogReaderThreadTest, StopOnANeverStartedReaderReturnsAtOnce) {
+  write_file(log_path(), game_start(50, 2, 5));
+  LogReader reader(options(log_path()));
+  auto t0 = std::chrono::steady_clock::now();
+  reader.stop();
+  reader.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+  EXPECT_FALSE(reader.running());
+  EXPECT_FALSE(reader.snapshot());  // nothing was read
+}
+
+TEST_F(LogReaderThreadTest, StopWakesTheThreadFromItsSleepAndStartResumes) {
+  // Given a poll interval far longer than the 2 s that stop waits.
+  write_file(log_path(), game_start(50, 2, 5));
+  auto o = options(log_path());
+  o.poll_interval = 60;
+  LogReader reader(o);
+  reader.start();
+  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+  EXPECT_TRUE(reader.running());
+
+  auto t0 = std::chrono::steady_clock::now();
+  reader.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s);
+  EXPECT_FALSE(reader.running()) << "the thread outlived stop()";
+
+  // A restarted reader reads the log again from its start.
+  append_file(log_path(), gold(6));
+  reader.start();
+  EXPECT_TRUE(reader.running());
+  EXPECT_TRUE(eventually([&] { return gold_of(reader) == 6; }));
+  reader.stop();
+  EXPECT_FALSE(reader.running());
+}
+
+TEST_F(LogReaderThreadTest, AppendedLinesShowInTheNextSnapshot) {
+  write_file(log_path(), filler(200000) + game_start(50, 2, 5));
+  LogReader reader(options(log_path()));
+  reader.start();
+  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+  EXPECT_EQ(pid_of(reader), 2);
+
+  for (int g : {6, 7, 3}) {
+    append_file(log_path(), filler(500) + gold(g));
+    EXPECT_TRUE(eventually([&] { return gold_of(reader) == g; })) << "gold " << g;
+  }
+}
+
+TEST_F(LogReaderThreadTest, HalfWrittenLineWaitsForItsLineBreak) {
+  write_file(log_path(), game_start(50, 2, 5));
+  LogReader reader(options(log_path()));
+  reader.start();
+  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+
+  // "…value=1" now and "2" later: parsed apart, the gold would read 1 and then stay there.
+  std::string line = gold(12);
+  std::string head = line.substr(0, line.size() - 2);
+  ASSERT_TRUE(head.ends_with("value=1"));
+  append_file(log_path(), head);
+  std::this_thread::sleep_for(200ms);  // many polls of the reader
+  EXPECT_EQ(gold_of(reader), 5);
+  append_file(log_path(), "2\n");
+  EXPECT_TRUE(eventually([&] { return gold_of(reader) == 12; }));
+}
+
+TEST_F(LogReaderThreadTest, TruncatedLogIsReadAgainFromItsStartAndKeepsTheRegistry) {
+  write_file(log_path(), game_start(50, 2, 5) + filler(20000));
+  LogReader reader(options(log_path()));
+  reader.start();
+  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+
+  // The same file cut short and rewritten: its first line is read, the friendly player kept.
+  write_file(log_path(), gold(7));
+  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 7; }));
+  EXPECT_EQ(pid_of(reader), 2);
+  EXPECT_EQ(reader.snapshot()->_meta.game_number, 1);
+
+  // Only the next game's start clears it.
+  append_file(log_path(), power("CREATE_GAME"));
+  EXPECT_TRUE(eventually([&] { return !reader.snapshot(); }));
+}
+
+TEST_F(LogReaderThreadTest, DeletedOrReplacedLogIsFollowedAgain) {
+  struct Case {
+    const char* what;
+    bool rename_over;
+    std::uintmax_t filler_bytes;  // before the new gold line
+  };
+  const Case cases[] = {
+      {"deleted, re-created shorter", false, 0},
+      {"deleted, re-created longer", false, 100000},
+      {"replaced by a rename", true, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(log_path(), game_start(50, 2, 5) + filler(20000));
+    LogReader reader(options(log_path()));
+    reader.start();
+    ASSERT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+
+    std::string next = filler(c.filler_bytes) + gold(7);
+    if (c.rename_over) {
+      write_file(dir_ / "incoming.log", next);
+      fs::rename(dir_ / "incoming.log", log_path());
+    } else {
+      fs::remove(log_path());
+      std::this_thread::sleep_for(50ms);  // a few polls with the log missing
+      write_file(log_path(), next);
+    }
+    // The new file is read from its start; without a game start the registry is kept.
+    EXPECT_TRUE(eventually([&] { return gold_of(reader) == 7; }));
+    EXPECT_EQ(pid_of(reader), 2);
+    append_file(log_path(), gold(8));
+    EXPECT_TRUE(eventually([&] { return gold_of(reader) == 8; }));
+    reader.stop();
+  }
+}
+
+TEST_F(LogReaderThreadTest, MissingLogIsReportedAndRetriedUntilItAppears) {
+  StdoutCapture console(console_file());
+  LogReader reader(options(log_path()));
+  reader.start();
+  ASSERT_TRUE(eventually([&] {
+    return console.has("[hs_log_reader] open failed for " + log_path().string() + ": ");
+  }));
+  EXPECT_FALSE(reader.snapshot());
+
+  write_file(log_path(), game_start(50, 2, 5));
+  EXPECT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+  reader.stop();
+}
+
+TEST_F(LogReaderThreadTest, UndecodableBytesInAPlayerNameAreReplaced) {
+  const std::string raw = "Kest\xff\xferel#1234";
+  write_file(log_path(), power("CREATE_GAME") + hero(50, 2, raw) + gold(5, raw));
+  LogReader reader(options(log_path()));
+  reader.start();
+  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+  EXPECT_EQ(reader.snapshot()->friendly_name, "Kest\xEF\xBF\xBD\xEF\xBF\xBDrel#1234");
+
+  // Later lines naming the player the same way still reach it.
+  append_file(log_path(), gold(9, raw));
+  EXPECT_TRUE(eventually([&] { return gold_of(reader) == 9; }));
+}
+
+class SessionSwapTest : public LogReaderThreadTest {
+ protected:
+  fs::path logs() const { return dir_ / "logs"; }
+  fs::path newer_log() const { return logs() / kNewerSession / "Power.log"; }
+  LogReaderOptions following(std::optional<fs::path> path) {
+    auto o = options(std::move(path));
+    o.places = LogPlaces{.places = {logs()}};
+    o.session_recheck_interval = 0.02;
+    return o;
+  }
+};
+
+TEST_F(SessionSwapTest, NewerSessionIsTakenOnceItsLogHasAByte) {
+  write_file(log_path(), game_start(50, 2, 5));
+  StdoutCapture console(console_file());
+  LogReader reader(following(std::nullopt));
+  ASSERT_EQ(reader.path(), log_path());
+  reader.start();
+  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+
+  // An empty newer log: many session checks later the old log is still the one followed.
+  write_file(newer_log(), "");
+  std::this_thread::sleep_for(300ms);
+  append_file(log_path(), gold(6));
+  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 6; }));
+  EXPECT_FALSE(console.has("session swap"));
+
+  // Its first lines arrive without a game start: only the swap's reset lets the new hero's
+  // player become the friendly one, and they are read from the log's first byte.
+  const std::string first = hero(70, 3) + gold(9);
+  write_file(newer_log(), first);
+  ASSERT_TRUE(eventually([&] { return pid_of(reader) == 3 && gold_of(reader) == 9; }));
+  EXPECT_EQ(reader.snapshot()->_meta.game_number, 2);
+  reader.stop();
+  EXPECT_EQ(reader.path(), newer_log());
+  EXPECT_TRUE(console.has("[hs_log_reader] session swap: " + log_path().string() +
+                          "\n[hs_log_reader]            -> " + newer_log().string() + "  (" +
+                          std::to_string(first.size()) + " bytes)\n"))
+      << console.text();
+}
+
+TEST_F(SessionSwapTest, ReaderGivenAPathNeverSwaps) {
+  write_file(log_path(), game_start(50, 2, 5));
+  StdoutCapture console(console_file());
+  LogReader reader(following(log_path()));
+  reader.start();
+  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+
+  write_file(newer_log(), game_start(70, 3, 9));
+  std::this_thread::sleep_for(300ms);
+  append_file(log_path(), gold(6));
+  EXPECT_TRUE(eventually([&] { return gold_of(reader) == 6; }));
+  EXPECT_EQ(pid_of(reader), 2);
+  reader.stop();
+  EXPECT_EQ(reader.path(), log_path());
+  EXPECT_FALSE(console.has("session swap"));
+}
+
+TEST_F(SessionSwapTest, SessionRecheckOfZeroTurnsFollowingOff) {
+  write_file(log_path(), game_start(50, 2, 5));
+  auto o = following(std::nullopt);
+  o.session_recheck_interval = 0;
+  LogReader reader(o);
+  reader.start();
+  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+  write_file(newer_log(), game_start(70, 3, 9));
+  std::this_thread::sleep_for(300ms);
+  append_file(log_path(), gold(6));
+  EXPECT_TRUE(eventually([&] { return gold_of(reader) == 6; }));
+  reader.stop();
+  EXPECT_EQ(reader.path(), log_path());
+}
+
+// Entering a log: where reading begins, decided on the open file itself.
+struct EnterCase {
+  const char* what;
+  std::uintmax_t size;
+  bool start_at_end;
+  std::uintmax_t expected;  // kAtLine: the CREATE_GAME line near the end
+};
+constexpr std::uintmax_t kAtLine = ~std::uintmax_t{0};
+
+TEST(EnterLog, OnlyLogsLargerThan50MillionBytesAreEnteredAtTheirLatestGame) {
+  TempDir dir;
+  const std::string line = power("CREATE_GAME");
+  const EnterCase cases[] = {
+      {"just under", kLargeLogBytes - 1, true, 0},
+      {"exactly at the limit", kLargeLogBytes, true, 0},
+      {"one byte over", kLargeLogBytes + 1, true, kAtLine},
+      {"over, but start_at_end off", kLargeLogBytes + 1, false, 0},
+      {"small", 2000, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path p = dir / "Power.log";
+    std::uintmax_t line_at = c.size - 1000;
+    make_sparse(p, c.size, {{line_at - 1, "\n" + line}});
+    std::FILE* f = std::fopen(p.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::uintmax_t expected = c.expected == kAtLine ? line_at : c.expected;
+    EXPECT_EQ(_enter_log(f, p, c.start_at_end), expected);
+    EXPECT_EQ(static_cast<std::uintmax_t>(ftello(f)), expected);
+    std::fclose(f);
+  }
+}
+
+TEST(EnterLog, LargeLogWithoutAGameStartIsEnteredAtItsEnd) {
+  TempDir dir;
+  fs::path p = dir / "Power.log";
+  const std::uintmax_t size = kLargeLogBytes + 500;
+  make_sparse(p, size, {{0, filler(300)}, {size - 1, "\n"}});
+  StdoutCapture console(dir / "console.txt");
+  std::FILE* f = std::fopen(p.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(_enter_log(f, p, true), size);
+  EXPECT_EQ(static_cast<std::uintmax_t>(ftello(f)), size);
+  std::fclose(f);
+  EXPECT_TRUE(console.has("WARNING: no CREATE_GAME"));
+}
+
+// Finding the latest game start in a large log.
+struct SeekCase {
+  const char* what;
+  std::uintmax_t size;
+  std::vector<std::pair<std::uintmax_t, std::string>> texts;
+  std::optional<std::uintmax_t> expected;
+  // kNote: only the whole-file search found it; kWarning: nothing found.
+  enum { kNothing, kNote, kWarning } says;
+};
+
+TEST(SeekToRecentCreateGame, FindsTheLineOfTheLastGameStart) {
+  const std::string prefix = "D 10:00:00.0000000 GameState.DebugPrintPower() - ";
+  const std::string line = prefix + "CREATE_GAME\n";
+  const std::uintmax_t L = prefix.size();
+  const std::uintmax_t M70 = 70000000, M200 = 200000000;
+  const std::uintmax_t window_start = M70 - kSeekWindowMb * kMiB;
+  const std::vector<SeekCase> cases = {
+      {"70 MB, the game began 10 MB before the end",
+       M70,
+       {{M70 - 10000000 - 1, "\n" + line}, {M70 - 1, "\n"}},
+       M70 - 10000000,
+       SeekCase::kNothing},
+      {"the last of several game starts",
+       M70,
+       {{1000, "\n" + line},
+        {M70 - 20000000 - 1, "\n" + line},
+        {M70 - 10000000 - 1, "\n" + line + filler(5000)}},
+       M70 - 10000000,
+       SeekCase::kNothing},
+      {"any component's CREATE_GAME counts",
+       M70,
+       {{M70 - 20000000 - 1, "\n" + line},
+        {M70 - 9000000, "\nD 10:00:00.0 PowerTaskList.DebugPrintPower() - CREATE_GAME\n"}},
+       M70 - 9000000 + 1,
+       SeekCase::kNothing},
+      {"the word across two reads",
+       M70,
+       {{M70 - kMiB - 5 - L - 1, "\n" + line}},
+       M70 - kMiB - 5 - L,
+       SeekCase::kNothing},
+      {"its line begins megabytes earlier",
+       M70,
+       {{M70 - 10000000 - 3 * kMiB, "\n"}, {M70 - 10000000, "CREATE_GAME\n"}},
+       M70 - 10000000 - 3 * kMiB + 1,
+       SeekCase::kNothing},
+      {"no line feed before it inside the window",
+       M70,
+       {{100, "\n"}, {M70 - 30000000, "CREATE_GAME\n"}},
+       window_start,
+       SeekCase::kNothing},
+      {"the word across the window's start",
+       M70,
+       {{window_start - 20, "\n"}, {window_start - 5, "CREATE_GAME\n"}},
+       window_start - 19,
+       SeekCase::kNote},
+      {"200 MB, the game began 100 MB before the end",
+       M200,
+       {{M200 - 100000000 - 1, "\n" + line}},
+       M200 - 100000000,
+       SeekCase::kNote},
+      {"only before the window, no line feed before it",
+       M70,
+       {{1000, "CREATE_GAME\n"}},
+       0,
+       SeekCase::kNote},
+      {"no game start at all",
+       60000000,
+       {{0, filler(1000)}, {59999999, "\n"}},
+       std::nullopt,
+       SeekCase::kWarning},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path p = dir / "Power.log";
+    make_sparse(p, c.size, c.texts);
+    std::optional<std::uintmax_t> got;
+    std::string out;
+    {
+      StdoutCapture console(dir / "console.txt");
+      std::FILE* f = std::fopen(p.c_str(), "rb");
+      ASSERT_NE(f, nullptr);
+      got = _seek_to_recent_create_game(f, p);
+      if (got) {
+        EXPECT_EQ(static_cast<std::uintmax_t>(ftello(f)), *got);
+      }
+      std::fclose(f);
+      out = console.text();
+    }
+    EXPECT_EQ(got, c.expected);
+    const std::string note =
+        "[hs_log_reader] NOTE: needed the full-file fallback search to find CREATE_GAME — the "
+        "fast 60MB window missed it this time (session log has grown past that). Found it, no "
+        "data loss, just slower than usual this one time.\n";
+    const std::string warning =
+        "[hs_log_reader] WARNING: no CREATE_GAME found even after searching the ENTIRE file (" +
+        p.string() +
+        ") — falling back to seek-to-end. This match's hero/board/turn data will likely be "
+        "blank all game.\n";
+    std::string expected_out = c.says == SeekCase::kNote      ? note
+                               : c.says == SeekCase::kWarning ? warning
+                                                              : "";
+    EXPECT_EQ(out, expected_out);
+    fs::remove(p);
+  }
+}
+
+TEST_F(LogReaderThreadTest, LargeLogIsFollowedFromItsLatestGame) {
+  // Given a 70 MB log: an old game at its start, a long stretch, the latest game 10 MB before
+  // its end and other components' lines after it.
+  const std::uintmax_t size = 70000000;
+  std::string tail = "\n" + game_start(70, 3, 9) + filler(10000000);
+  tail += gold(11);
+  make_sparse(log_path(), size, {{0, game_start(50, 2, 5)}, {size - tail.size(), tail}});
+  ASSERT_EQ(fs::file_size(log_path()), size);
+
+  LogReader reader(options(log_path()));
+  reader.start();
+  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 11; }, 60s));
+  auto s = reader.snapshot();
+  EXPECT_EQ(s->friendly_pid, 3);
+  EXPECT_EQ(s->_meta.game_number, 1) << "the old game was read too";
+  reader.stop();
+}
+
+TEST_F(LogReaderThreadTest, LargeLogWithoutAGameStartIsFollowedFromItsEnd) {
+  // Given a large log whose only hero change lies before its end.
+  const std::uintmax_t size = kLargeLogBytes + 1000;
+  make_sparse(log_path(), size, {{0, hero(60, 4) + gold(4)}, {size - 1, "\n"}});
+  StdoutCapture console(console_file());
+  LogReader reader(options(log_path()));
+  reader.start();
+  ASSERT_TRUE(eventually([&] { return console.has("WARNING: no CREATE_GAME"); }, 60s));
+
+  // The first hero change read latches the friendly player.
+  append_file(log_path(), hero(50, 2) + gold(5));
+  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+  EXPECT_EQ(pid_of(reader), 2);
+  reader.stop();
+}
+
+}  // namespace
+}  // namespace hs_log_reader
