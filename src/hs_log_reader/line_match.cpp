@@ -2,16 +2,44 @@
 // first, then (for the lazy name) the shortest name for which the rest of the pattern holds.
 #include "hs_log_reader/line_match.h"
 
+#include <array>
+#include <bit>
+
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#endif
+
 namespace hs_log_reader::line_match {
 
 namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
+constexpr std::string_view kCreateGame = "GameState.DebugPrintPower() - CREATE_GAME";
+constexpr std::string_view kDebugGame = "DebugPrintGame()";
+constexpr std::string_view kFullCreate = "FULL_ENTITY - Creating ID=";
+constexpr std::string_view kFullUpdate = "FULL_ENTITY - Updating [entityName=";
+constexpr std::string_view kTagChangeFull = "TAG_CHANGE Entity=[entityName=";
+constexpr std::string_view kTagChange = "TAG_CHANGE Entity=";
+// Where each literal's mark ('_' or '(') stands in it.
+constexpr size_t kCreateGameMark = kCreateGame.find('_');
+constexpr size_t kDebugGameMark = kDebugGame.find('(');
+constexpr size_t kFullMark = kFullCreate.find('_');
+constexpr size_t kTagChangeMark = kTagChange.find('_');
+static_assert(kFullUpdate.find('_') == kFullMark && kTagChangeFull.find('_') == kTagChangeMark);
+
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The characters of the prefix's time stamp: digits, ':' and '.'.
+constexpr auto kTimeStampChar = [] {
+  std::array<bool, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+  t[':'] = t['.'] = true;
+  return t;
+}();
 bool is_word(char c) {
   return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
@@ -26,8 +54,14 @@ size_t word_end(std::string_view s, size_t i) {
   return i;
 }
 
-bool literal_at(std::string_view s, size_t i, std::string_view lit) {
-  return i <= s.size() && s.size() - i >= lit.size() && s.compare(i, lit.size(), lit) == 0;
+// Written out rather than through memcmp: the literals are short and the call would cost more.
+inline bool literal_at(std::string_view s, size_t i, std::string_view lit) {
+  if (i > s.size() || s.size() - i < lit.size()) return false;
+  const char* p = s.data() + i;
+  for (size_t k = 0; k < lit.size(); ++k) {
+    if (p[k] != lit[k]) return false;
+  }
+  return true;
 }
 
 // "\d+" at i as a number; sets *end past the digits.
@@ -88,21 +122,103 @@ size_t descriptor_tail(std::string_view s, size_t i, bool allow_empty_card, Desc
 template <typename Rest>
 bool descriptor_then(std::string_view s, size_t name_start, bool allow_empty_card, Descriptor* d,
                      Rest&& rest) {
-  size_t from = name_start + 1;  // the name holds at least one character
-  while (from < s.size()) {
-    size_t at = s.find(" id=", from);
-    if (at == npos) return false;
+  // Each " id=" is found by its '=', which names hold far more rarely than spaces.
+  const size_t from = name_start + 1;  // the name holds at least one character
+  for (size_t eq = s.find('=', from + 3); eq != npos; eq = s.find('=', eq + 1)) {
+    size_t at = eq - 3;
+    if (!literal_at(s, at, " id")) continue;
     size_t end = descriptor_tail(s, at, allow_empty_card, d);
     if (end != npos) {
       d->name = s.substr(name_start, at - name_start);
       if (rest(end)) return true;
     }
-    from = at + 1;
   }
   return false;
 }
 
 }  // namespace
+
+namespace {
+
+// A mark is a character that each literal holds at a fixed place, with the character before it:
+// '_' after 'E' (CREATE_GAME), 'L' (FULL_ENTITY) or 'G' (TAG_CHANGE), and '(' after 'e'
+// (DebugPrintGame()). Only at marks can a literal occur; the lines hold few of them.
+inline bool is_mark(char c, char before) {
+  return (c == '_' && (before == 'E' || before == 'L' || before == 'G')) ||
+         (c == '(' && before == 'e');
+}
+
+// Calls `at_mark(i)` for every mark of `s` (position of its '_' or '('), left to right.
+template <typename Fn>
+void for_each_mark(std::string_view s, Fn&& at_mark) {
+  const char* p = s.data();
+  const size_t n = s.size();
+  size_t i = 1;  // a mark needs the character before it
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+  const __m128i under = _mm_set1_epi8('_'), paren = _mm_set1_epi8('(');
+  const __m128i big_e = _mm_set1_epi8('E'), big_l = _mm_set1_epi8('L');
+  const __m128i big_g = _mm_set1_epi8('G'), small_e = _mm_set1_epi8('e');
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+    __m128i after_word = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(b, big_e), _mm_cmpeq_epi8(b, big_l)), _mm_cmpeq_epi8(b, big_g));
+    __m128i hit = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, under), after_word),
+                               _mm_and_si128(_mm_cmpeq_epi8(v, paren), _mm_cmpeq_epi8(b, small_e)));
+    for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)); m != 0; m &= m - 1) {
+      at_mark(i + static_cast<size_t>(std::countr_zero(m)));
+    }
+  }
+  if (i < n && n >= 17) {
+    // The last 16 characters, without those already looked at.
+    size_t last = n - 16;
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last - 1));
+    __m128i after_word = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(b, big_e), _mm_cmpeq_epi8(b, big_l)), _mm_cmpeq_epi8(b, big_g));
+    __m128i hit = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, under), after_word),
+                               _mm_and_si128(_mm_cmpeq_epi8(v, paren), _mm_cmpeq_epi8(b, small_e)));
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)) >> (i - last);
+    for (; m != 0; m &= m - 1) at_mark(i + static_cast<size_t>(std::countr_zero(m)));
+    i = n;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (is_mark(p[i], p[i - 1])) at_mark(i);
+  }
+}
+
+}  // namespace
+
+LiteralHits find_literals(std::string_view s) {
+  LiteralHits h;
+  // Marks are visited left to right, so the first hit of each literal is its leftmost one.
+  auto at = [&](size_t mark, size_t offset, std::string_view lit, size_t& slot) {
+    if (slot == npos && mark >= offset && literal_at(s, mark - offset, lit)) slot = mark - offset;
+  };
+  for_each_mark(s, [&](size_t i) {
+    if (s[i] == '(') {
+      at(i, kDebugGameMark, kDebugGame, h.debug_game);
+      return;
+    }
+    switch (i > 0 ? s[i - 1] : '\0') {
+      case 'E':  // CREATE_GAME
+        at(i, kCreateGameMark, kCreateGame, h.create_game);
+        break;
+      case 'L':  // FULL_ENTITY
+        at(i, kFullMark, kFullCreate, h.full_create);
+        at(i, kFullMark, kFullUpdate, h.full_update);
+        break;
+      case 'G':  // TAG_CHANGE
+        at(i, kTagChangeMark, kTagChange, h.tag_change);
+        at(i, kTagChangeMark, kTagChangeFull, h.tag_change_full);
+        break;
+      default:
+        break;
+    }
+  });
+  return h;
+}
 
 std::optional<int64_t> leading_number(std::string_view s, size_t* consumed) {
   size_t e = 0;
@@ -111,9 +227,9 @@ std::optional<int64_t> leading_number(std::string_view s, size_t* consumed) {
   return v;
 }
 
-std::optional<FullEntityCreate> full_entity_create(std::string_view line) {
-  constexpr std::string_view kLit = "FULL_ENTITY - Creating ID=";
-  for (size_t at = line.find(kLit); at != npos; at = line.find(kLit, at + 1)) {
+std::optional<FullEntityCreate> full_entity_create(std::string_view line, size_t from) {
+  constexpr std::string_view kLit = kFullCreate;
+  for (size_t at = line.find(kLit, from); at != npos; at = line.find(kLit, at + 1)) {
     size_t i = at + kLit.size(), e;
     auto id = number_at(line, i, &e);
     if (!id || !literal_at(line, e, " CardID=")) continue;
@@ -125,9 +241,9 @@ std::optional<FullEntityCreate> full_entity_create(std::string_view line) {
   return std::nullopt;
 }
 
-std::optional<FullEntityUpdate> full_entity_update(std::string_view line) {
-  constexpr std::string_view kLit = "FULL_ENTITY - Updating [entityName=";
-  for (size_t at = line.find(kLit); at != npos; at = line.find(kLit, at + 1)) {
+std::optional<FullEntityUpdate> full_entity_update(std::string_view line, size_t from) {
+  constexpr std::string_view kLit = kFullUpdate;
+  for (size_t at = line.find(kLit, from); at != npos; at = line.find(kLit, at + 1)) {
     FullEntityUpdate out;
     bool ok = descriptor_then(line, at + kLit.size(), false, &out.d, [&](size_t end) {
       if (!literal_at(line, end, " CardID=")) return false;
@@ -141,9 +257,9 @@ std::optional<FullEntityUpdate> full_entity_update(std::string_view line) {
   return std::nullopt;
 }
 
-std::optional<TagChangeFull> tag_change_full(std::string_view line) {
-  constexpr std::string_view kLit = "TAG_CHANGE Entity=[entityName=";
-  for (size_t at = line.find(kLit); at != npos; at = line.find(kLit, at + 1)) {
+std::optional<TagChangeFull> tag_change_full(std::string_view line, size_t from) {
+  constexpr std::string_view kLit = kTagChangeFull;
+  for (size_t at = line.find(kLit, from); at != npos; at = line.find(kLit, at + 1)) {
     TagChangeFull out;
     bool ok = descriptor_then(line, at + kLit.size(), false, &out.d, [&](size_t end) {
       if (!literal_at(line, end, " tag=")) return false;
@@ -161,9 +277,9 @@ std::optional<TagChangeFull> tag_change_full(std::string_view line) {
   return std::nullopt;
 }
 
-std::optional<TagChangeSimple> tag_change_simple(std::string_view line) {
-  constexpr std::string_view kLit = "TAG_CHANGE Entity=";
-  for (size_t at = line.find(kLit); at != npos; at = line.find(kLit, at + 1)) {
+std::optional<TagChangeSimple> tag_change_simple(std::string_view line, size_t from) {
+  constexpr std::string_view kLit = kTagChange;
+  for (size_t at = line.find(kLit, from); at != npos; at = line.find(kLit, at + 1)) {
     size_t i = at + kLit.size();
     auto entity = nonspace_then(line, &i, " tag=");
     if (!entity) continue;
@@ -176,9 +292,9 @@ std::optional<TagChangeSimple> tag_change_simple(std::string_view line) {
   return std::nullopt;
 }
 
-std::optional<std::string_view> debug_game_type(std::string_view line) {
-  constexpr std::string_view kLit = "DebugPrintGame()";
-  for (size_t at = line.find(kLit); at != npos; at = line.find(kLit, at + 1)) {
+std::optional<std::string_view> debug_game_type(std::string_view line, size_t from) {
+  constexpr std::string_view kLit = kDebugGame;
+  for (size_t at = line.find(kLit, from); at != npos; at = line.find(kLit, at + 1)) {
     size_t i = at + kLit.size();
     while (i < line.size() && is_space(line[i])) ++i;
     if (!literal_at(line, i, "-")) continue;
@@ -220,7 +336,7 @@ Prefixed split_prefix(std::string_view line) {
   size_t i = 0;
   if (line.size() > 2 && line[1] == ' ' && line[0] >= 'A' && line[0] <= 'Z') i = 2;
   size_t t = i;
-  while (t < line.size() && (is_digit(line[t]) || line[t] == ':' || line[t] == '.')) ++t;
+  while (t < line.size() && kTimeStampChar[static_cast<unsigned char>(line[t])]) ++t;
   if (t == i || t >= line.size() || line[t] != ' ') return {{}, line};
   size_t m = t + 1;
   size_t sp = line.find(' ', m);

@@ -22,12 +22,30 @@ struct Descriptor {
   int64_t player = 0;
 };
 
+// Where the literal texts that the searching matchers look for first occur in a line, found in
+// one walk over the line's underscores and opening parentheses: each literal holds one of the
+// two at a fixed place. npos where a literal does not occur.
+struct LiteralHits {
+  static constexpr size_t npos = std::string_view::npos;
+  size_t create_game = npos;      // "GameState.DebugPrintPower() - CREATE_GAME"
+  size_t debug_game = npos;       // "DebugPrintGame()"
+  size_t full_create = npos;      // "FULL_ENTITY - Creating ID="
+  size_t full_update = npos;      // "FULL_ENTITY - Updating [entityName="
+  size_t tag_change_full = npos;  // "TAG_CHANGE Entity=[entityName="
+  size_t tag_change = npos;       // "TAG_CHANGE Entity="
+};
+LiteralHits find_literals(std::string_view line);
+
+// The searching matchers below take `from`, where their search begins; a caller that passes it
+// must know that the pattern's literal does not occur before it (such as a LiteralHits
+// position), so that the match is the same as a search from the start.
+
 // "FULL_ENTITY - Creating ID=(\d+) CardID=(\S+)"
 struct FullEntityCreate {
   int64_t id = 0;
   std::string_view card_id;
 };
-std::optional<FullEntityCreate> full_entity_create(std::string_view line);
+std::optional<FullEntityCreate> full_entity_create(std::string_view line, size_t from = 0);
 
 // "FULL_ENTITY - Updating \[entityName=(.+?) id=(\d+) zone=(\w+) zonePos=(\d+) cardId=(\S+)
 //  player=(\d+)\] CardID=(\S+)"
@@ -35,7 +53,7 @@ struct FullEntityUpdate {
   Descriptor d;
   std::string_view card_id;  // the trailing CardID
 };
-std::optional<FullEntityUpdate> full_entity_update(std::string_view line);
+std::optional<FullEntityUpdate> full_entity_update(std::string_view line, size_t from = 0);
 
 // "TAG_CHANGE Entity=\[entityName=(.+?) id=(\d+) zone=(\w+) zonePos=(\d+) cardId=(\S+)
 //  player=(\d+)\] tag=(\S+) value=(\S+)"
@@ -44,7 +62,7 @@ struct TagChangeFull {
   std::string_view tag;
   std::string_view value;
 };
-std::optional<TagChangeFull> tag_change_full(std::string_view line);
+std::optional<TagChangeFull> tag_change_full(std::string_view line, size_t from = 0);
 
 // "TAG_CHANGE Entity=(\S+) tag=(\S+) value=(\S+)"
 struct TagChangeSimple {
@@ -52,10 +70,10 @@ struct TagChangeSimple {
   std::string_view tag;
   std::string_view value;
 };
-std::optional<TagChangeSimple> tag_change_simple(std::string_view line);
+std::optional<TagChangeSimple> tag_change_simple(std::string_view line, size_t from = 0);
 
 // "DebugPrintGame\(\)\s*-\s*GameType=(GT_\S+)"
-std::optional<std::string_view> debug_game_type(std::string_view line);
+std::optional<std::string_view> debug_game_type(std::string_view line, size_t from = 0);
 
 // "^\s+tag=(\S+) value=(\S+)" against the given text.
 struct IndentTag {

@@ -27,8 +27,6 @@ constexpr std::array<GameTypeName, 6> kGameTypes{{
     {"GT_BATTLEGROUNDS_DUO_FRIENDLY", 38},
 }};
 
-constexpr std::string_view kCreateGame = "GameState.DebugPrintPower() - CREATE_GAME";
-
 bool is_power_printer(std::string_view printer) {
   return printer == "GameState.DebugPrintPower()" || printer == "PowerTaskList.DebugPrintPower()";
 }
@@ -67,16 +65,21 @@ bool is_bg_game_type(int64_t t) {
 bool is_bg_duo_game_type(int64_t t) { return t == 37 || t == 38; }
 
 void PowerLogParser::parse_line(std::string_view line) {
+  // One walk over the line tells which of the searching rules can apply at all, and where.
+  const lm::LiteralHits hits = lm::find_literals(line);
+  constexpr size_t npos = lm::LiteralHits::npos;
   // 1. A new game.
-  if (line.find(kCreateGame) != std::string_view::npos) {
+  if (hits.create_game != npos) {
     registry.reset_game();
     _current_entity_id.reset();
     return;
   }
   // 2. The game type.
-  if (auto gt = lm::debug_game_type(line)) {
-    if (auto n = game_type_number(*gt)) registry.game_tags.set(kGAMETYPE, std::to_string(*n));
-    return;
+  if (hits.debug_game != npos) {
+    if (auto gt = lm::debug_game_type(line, hits.debug_game)) {
+      if (auto n = game_type_number(*gt)) registry.game_tags.set(kGAMETYPE, std::to_string(*n));
+      return;
+    }
   }
   const lm::Prefixed pre = lm::split_prefix(line);
   // The game's player-name lines, and the choice it offers.
@@ -97,7 +100,8 @@ void PowerLogParser::parse_line(std::string_view line) {
   }
   if (_handle_choice_line(pre.printer, pre.body)) return;
   // 3. An entity created.
-  if (auto c = lm::full_entity_create(line)) {
+  if (auto c = hits.full_create != npos ? lm::full_entity_create(line, hits.full_create)
+                                        : std::nullopt) {
     EntityFields f;
     f.card_id = c->card_id;
     registry.upsert_entity(c->id, f);
@@ -105,7 +109,8 @@ void PowerLogParser::parse_line(std::string_view line) {
     return;
   }
   // 4. An entity updated: its card id always, the other fields only when not yet known.
-  if (auto u = lm::full_entity_update(line)) {
+  if (auto u = hits.full_update != npos ? lm::full_entity_update(line, hits.full_update)
+                                        : std::nullopt) {
     const EntityRecord* known = registry.get_entity_by_id(u->d.id);
     EntityFields f;
     f.card_id = u->card_id;
@@ -118,7 +123,8 @@ void PowerLogParser::parse_line(std::string_view line) {
     return;
   }
   // 5. A tag change on a described entity; the descriptor shows the entity as it was before.
-  if (auto t = lm::tag_change_full(line)) {
+  if (auto t = hits.tag_change_full != npos ? lm::tag_change_full(line, hits.tag_change_full)
+                                            : std::nullopt) {
     const EntityRecord* known = registry.get_entity_by_id(t->d.id);
     EntityFields f;
     if (!known || !known->name) f.name = real_name(t->d.name);
@@ -134,7 +140,8 @@ void PowerLogParser::parse_line(std::string_view line) {
     return;
   }
   // 6. A tag change on an entity id, the game or a player by name.
-  if (auto t = lm::tag_change_simple(line)) {
+  if (auto t = hits.tag_change != npos ? lm::tag_change_simple(line, hits.tag_change)
+                                       : std::nullopt) {
     if (common::all_digits(t->entity)) {
       if (auto eid = lm::leading_number(t->entity)) registry.set_tag(*eid, t->tag, t->value);
     } else if (t->entity == "GameEntity") {
