@@ -1,13 +1,16 @@
 // The entity registry's bookkeeping.
 #include "hs_log_reader/entity_registry.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 
 namespace hs_log_reader {
 
 void EntityRegistry::reset_game() {
   entities_.clear();
-  index_.clear();
+  dense_index_.clear();
+  sparse_index_.clear();
   game_tags.clear();
   player_tags.clear();
   player_index_.clear();
@@ -36,8 +39,17 @@ void EntityRegistry::reset_game() {
 
 EntityRecord& EntityRegistry::upsert_entity(int64_t entity_id, const EntityFields& f) {
   EntityRecord* rec = get_entity_by_id(entity_id);
-  if (rec == nullptr) {
-    index_.emplace(entity_id, entities_.size());
+  bool fresh = rec == nullptr;
+  if (fresh) {
+    if (int64_t{0} <= entity_id && entity_id < kDenseIds) {
+      auto at = static_cast<size_t>(entity_id);
+      if (at >= dense_index_.size()) {
+        dense_index_.resize(std::min<size_t>(kDenseIds, std::max(at + 1, 2 * dense_index_.size())));
+      }
+      dense_index_[at] = static_cast<uint32_t>(entities_.size() + 1);
+    } else {
+      sparse_index_.emplace(entity_id, entities_.size());
+    }
     rec = &entities_.emplace_back();
     rec->id = entity_id;
   }
@@ -46,8 +58,10 @@ EntityRecord& EntityRegistry::upsert_entity(int64_t entity_id, const EntityField
   if (f.zone) rec->zone.emplace(*f.zone);
   if (f.zone_pos) rec->zone_pos = f.zone_pos;
   if (f.player) rec->player = f.player;
-  if (rec->card_id && !rec->card_id->empty() && rec->name && !rec->name->empty() &&
-      !cardid_to_name.contains(*rec->card_id)) {
+  // The pair is looked at only when this upsert changed it: an unchanged pair was looked at by
+  // the upsert that gave it, and the table only grows.
+  if ((fresh || f.card_id || f.name) && rec->card_id && !rec->card_id->empty() && rec->name &&
+      !rec->name->empty() && !cardid_to_name.contains(*rec->card_id)) {
     cardid_to_name.emplace(*rec->card_id, *rec->name);
   }
   return *rec;
@@ -81,13 +95,17 @@ void EntityRegistry::set_player_tag(std::string_view name, TagId tag, std::strin
 }
 
 const EntityRecord* EntityRegistry::get_entity_by_id(int64_t eid) const {
-  auto it = index_.find(eid);
-  return it == index_.end() ? nullptr : &entities_[it->second];
+  return const_cast<EntityRegistry*>(this)->get_entity_by_id(eid);
 }
 
 EntityRecord* EntityRegistry::get_entity_by_id(int64_t eid) {
-  auto it = index_.find(eid);
-  return it == index_.end() ? nullptr : &entities_[it->second];
+  if (int64_t{0} <= eid && eid < kDenseIds) {
+    auto at = static_cast<size_t>(eid);
+    if (at >= dense_index_.size() || dense_index_[at] == 0) return nullptr;
+    return &entities_[dense_index_[at] - 1];
+  }
+  auto it = sparse_index_.find(eid);
+  return it == sparse_index_.end() ? nullptr : &entities_[it->second];
 }
 
 std::vector<const EntityRecord*> EntityRegistry::all_in_zone_for_player(std::string_view zone,

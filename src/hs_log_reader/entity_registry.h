@@ -88,7 +88,9 @@ class EntityRegistry {
   std::optional<std::string> friendly_name;
   std::optional<int64_t> friendly_player_id;
   std::optional<int64_t> friendly_hero_entity_id;
-  std::unordered_map<std::string, std::string> cardid_to_name;  // kept across games
+  // Kept across games; learned when an upsert gives an entity its card id or name and it then
+  // has both (or when it creates the entity).
+  std::unordered_map<std::string, std::string> cardid_to_name;
   int64_t game_number = 0;
   int64_t turn_high_water = 0;
   std::optional<std::string> current_step;
@@ -125,7 +127,11 @@ class EntityRegistry {
   PlayerRow& player_row_for_write(std::string_view name);
 
   std::deque<EntityRecord> entities_;
-  std::unordered_map<int64_t, size_t> index_;
+  // Entity id to its place in entities_. The ids games use are small, so those below kDenseIds
+  // sit in a flat table (place + 1; 0 for none) and only the rest in a map.
+  static constexpr int64_t kDenseIds = int64_t{1} << 18;
+  std::vector<uint32_t> dense_index_;
+  std::unordered_map<int64_t, size_t> sparse_index_;
   struct NameHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
