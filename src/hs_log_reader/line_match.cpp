@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -28,18 +29,45 @@ constexpr size_t kFullMark = kFullCreate.find('_');
 constexpr size_t kTagChangeMark = kTagChange.find('_');
 static_assert(kFullUpdate.find('_') == kFullMark && kTagChangeFull.find('_') == kTagChangeMark);
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// Character classes as tables: the matchers test every character of the text they walk.
+enum CharClass : uint8_t { kSpace = 1, kTimeStamp = 2 };
+constexpr auto kClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (char c : {' ', '\t', '\n', '\v', '\f', '\r'}) t[static_cast<unsigned char>(c)] |= kSpace;
+  for (int c = '0'; c <= '9'; ++c) t[c] |= kTimeStamp;  // the prefix's time stamp: digits, ':', '.'
+  t[':'] |= kTimeStamp;
+  t['.'] |= kTimeStamp;
+  return t;
+}();
+
+inline bool is_space(char c) { return kClass[static_cast<unsigned char>(c)] & kSpace; }
+inline bool is_time_stamp_char(char c) {
+  return kClass[static_cast<unsigned char>(c)] & kTimeStamp;
 }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// The characters of the prefix's time stamp: digits, ':' and '.'.
-constexpr auto kTimeStampChar = [] {
-  std::array<bool, 256> t{};
-  for (int c = '0'; c <= '9'; ++c) t[c] = true;
-  t[':'] = t['.'] = true;
-  return t;
-}();
+// The end of the time stamp that starts at i: past its run of digits, ':' and '.'. The game's
+// own form "HH:MM:SS.fffffff" is recognised whole, 16 characters at once.
+size_t time_stamp_end(std::string_view line, size_t i) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (line.size() - i >= 16) {
+      uint64_t w[2];
+      std::memcpy(w, line.data() + i, 16);
+      // Digits have the high nibble 3 and stay below 0x3A; the separators are exact.
+      constexpr uint64_t kHigh0 = 0xF0F0FFF0F0FFF0F0ULL, kWant0 = 0x30303A30303A3030ULL;
+      constexpr uint64_t kHigh1 = 0xF0F0F0F0F0F0F0FFULL, kWant1 = 0x303030303030302EULL;
+      constexpr uint64_t kDigits0 = 0xFFFF00FFFF00FFFFULL, kDigits1 = 0xFFFFFFFFFFFFFF00ULL;
+      constexpr uint64_t kSix = 0x0606060606060606ULL, kNibbles = 0xF0F0F0F0F0F0F0F0ULL;
+      bool shape = (w[0] & kHigh0) == kWant0 && (w[1] & kHigh1) == kWant1;
+      if (shape && (((w[0] + kSix) & kNibbles & kDigits0) == (0x3030303030303030ULL & kDigits0)) &&
+          (((w[1] + kSix) & kNibbles & kDigits1) == (0x3030303030303030ULL & kDigits1))) {
+        i += 16;
+      }
+    }
+  }
+  while (i < line.size() && is_time_stamp_char(line[i])) ++i;
+  return i;
+}
 bool is_word(char c) {
   return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
@@ -54,14 +82,9 @@ size_t word_end(std::string_view s, size_t i) {
   return i;
 }
 
-// Written out rather than through memcmp: the literals are short and the call would cost more.
 inline bool literal_at(std::string_view s, size_t i, std::string_view lit) {
-  if (i > s.size() || s.size() - i < lit.size()) return false;
-  const char* p = s.data() + i;
-  for (size_t k = 0; k < lit.size(); ++k) {
-    if (p[k] != lit[k]) return false;
-  }
-  return true;
+  return i <= s.size() && s.size() - i >= lit.size() &&
+         std::memcmp(s.data() + i, lit.data(), lit.size()) == 0;
 }
 
 // "\d+" at i as a number; sets *end past the digits.
@@ -148,7 +171,8 @@ inline bool is_mark(char c, char before) {
          (c == '(' && before == 'e');
 }
 
-// Calls `at_mark(i)` for every mark of `s` (position of its '_' or '('), left to right.
+// Calls `at_mark(i)` for every mark of `s` (position of its '_' or '('), left to right. The
+// lines hold one or two of these characters, so the vector step looks for them alone.
 template <typename Fn>
 void for_each_mark(std::string_view s, Fn&& at_mark) {
   const char* p = s.data();
@@ -156,30 +180,21 @@ void for_each_mark(std::string_view s, Fn&& at_mark) {
   size_t i = 1;  // a mark needs the character before it
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
   const __m128i under = _mm_set1_epi8('_'), paren = _mm_set1_epi8('(');
-  const __m128i big_e = _mm_set1_epi8('E'), big_l = _mm_set1_epi8('L');
-  const __m128i big_g = _mm_set1_epi8('G'), small_e = _mm_set1_epi8('e');
-  for (; i + 16 <= n; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
-    __m128i after_word = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(b, big_e), _mm_cmpeq_epi8(b, big_l)), _mm_cmpeq_epi8(b, big_g));
-    __m128i hit = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, under), after_word),
-                               _mm_and_si128(_mm_cmpeq_epi8(v, paren), _mm_cmpeq_epi8(b, small_e)));
-    for (unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)); m != 0; m &= m - 1) {
-      at_mark(i + static_cast<size_t>(std::countr_zero(m)));
+  auto candidates = [&](size_t at) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, under), _mm_cmpeq_epi8(v, paren))));
+  };
+  auto visit = [&](size_t base, unsigned m) {
+    for (; m != 0; m &= m - 1) {
+      size_t k = base + static_cast<size_t>(std::countr_zero(m));
+      if (is_mark(p[k], p[k - 1])) at_mark(k);
     }
-  }
+  };
+  for (; i + 16 <= n; i += 16) visit(i, candidates(i));
   if (i < n && n >= 17) {
     // The last 16 characters, without those already looked at.
-    size_t last = n - 16;
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last));
-    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last - 1));
-    __m128i after_word = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(b, big_e), _mm_cmpeq_epi8(b, big_l)), _mm_cmpeq_epi8(b, big_g));
-    __m128i hit = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(v, under), after_word),
-                               _mm_and_si128(_mm_cmpeq_epi8(v, paren), _mm_cmpeq_epi8(b, small_e)));
-    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit)) >> (i - last);
-    for (; m != 0; m &= m - 1) at_mark(i + static_cast<size_t>(std::countr_zero(m)));
+    visit(i, candidates(n - 16) >> (i - (n - 16)));
     i = n;
   }
 #endif
@@ -209,9 +224,14 @@ LiteralHits find_literals(std::string_view s) {
         at(i, kFullMark, kFullCreate, h.full_create);
         at(i, kFullMark, kFullUpdate, h.full_update);
         break;
-      case 'G':  // TAG_CHANGE
-        at(i, kTagChangeMark, kTagChange, h.tag_change);
-        at(i, kTagChangeMark, kTagChangeFull, h.tag_change_full);
+      case 'G':  // TAG_CHANGE; the bracketed form begins with the plain one
+        if (h.tag_change_full == npos && i >= kTagChangeMark &&
+            literal_at(s, i - kTagChangeMark, kTagChangeFull)) {
+          h.tag_change_full = i - kTagChangeMark;
+          if (h.tag_change == npos) h.tag_change = h.tag_change_full;
+        } else {
+          at(i, kTagChangeMark, kTagChange, h.tag_change);
+        }
         break;
       default:
         break;
@@ -335,8 +355,7 @@ Prefixed split_prefix(std::string_view line) {
   // "D 16:43:40.9630204 GameState.DebugPrintPower() - body"
   size_t i = 0;
   if (line.size() > 2 && line[1] == ' ' && line[0] >= 'A' && line[0] <= 'Z') i = 2;
-  size_t t = i;
-  while (t < line.size() && kTimeStampChar[static_cast<unsigned char>(line[t])]) ++t;
+  size_t t = time_stamp_end(line, i);
   if (t == i || t >= line.size() || line[t] != ' ') return {{}, line};
   size_t m = t + 1;
   size_t sp = line.find(' ', m);
