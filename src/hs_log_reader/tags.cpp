@@ -20,15 +20,29 @@ static_assert(std::size(kKnownNames) == kKnownTagCount, "known tag table out of 
 }  // namespace
 
 TagNames::TagNames() {
+  cache_.fill(kNoTag);
   for (const char* n : kKnownNames) intern(n);
 }
 
+size_t TagNames::cache_slot(std::string_view name) {
+  // Tag names differ mostly in length and in their first and last letters; cheap to mix.
+  size_t h = name.size();
+  if (!name.empty()) {
+    h = h * 131 + static_cast<unsigned char>(name.front());
+    h = h * 131 + static_cast<unsigned char>(name.back());
+    h = h * 131 + static_cast<unsigned char>(name[name.size() / 2]);
+  }
+  return (h ^ (h >> 9)) % kCacheSlots;
+}
+
 TagId TagNames::intern(std::string_view name) {
-  if (auto it = ids_.find(name); it != ids_.end()) return it->second;
+  TagId& slot = cache_[cache_slot(name)];
+  if (slot != kNoTag && names_[slot] == name) return slot;
+  if (auto it = ids_.find(name); it != ids_.end()) return slot = it->second;
   TagId id = static_cast<TagId>(names_.size());
   names_.emplace_back(name);
   ids_.emplace(std::string(name), id);
-  return id;
+  return slot = id;
 }
 
 TagId TagNames::find(std::string_view name) const {

@@ -1,6 +1,7 @@
 // Tag names interned to small integers, so the snapshot compares numbers instead of text.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -83,6 +84,11 @@ class TagNames {
   };
   std::unordered_map<std::string, TagId, Hash, std::equal_to<>> ids_;
   std::vector<std::string> names_;
+  // A small direct-mapped memory of recent names in front of the map: a slot holds the id of a
+  // name that hashed to it, checked against that name before it is used.
+  static constexpr size_t kCacheSlots = 512;
+  static size_t cache_slot(std::string_view name);
+  std::array<TagId, kCacheSlots> cache_;
 };
 
 // One entity's (or the game's, or a player's) tags: name id to the value text as logged.
