@@ -13,6 +13,10 @@
 #include <sys/stat.h>
 #endif
 
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+#include <emmintrin.h>
+#endif
+
 #include "common/console.h"
 #include "common/text.h"
 
@@ -68,6 +72,32 @@ bool still_names_open_file(std::FILE* f, const fs::path& path) {
 
 std::string error_text(int err) { return std::generic_category().message(err); }
 
+// Whether no byte has its high bit set: such text is valid UTF-8. Nearly every line of a log is
+// ASCII, so this is tried before the full check, 16 bytes at a time where SSE2 is at hand.
+inline bool all_ascii(std::string_view s) {
+  const char* p = s.data();
+  const size_t n = s.size();
+  size_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
+  if (n >= 16) {
+    __m128i acc = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+      acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    }
+    acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
+    return _mm_movemask_epi8(acc) == 0;
+  }
+#endif
+  uint64_t acc = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    acc |= w;
+  }
+  for (; i < n; ++i) acc |= static_cast<unsigned char>(p[i]);
+  return (acc & 0x8080808080808080ULL) == 0;
+}
+
 // Splits a byte stream into lines; an unfinished last line waits for the rest of its text.
 class LineSplitter {
  public:
@@ -101,7 +131,7 @@ class LineSplitter {
   template <typename Fn>
   void emit(std::string_view raw, Fn&& on_line) {
     std::string_view line = common::strip_line_end(raw);
-    if (common::is_valid_utf8(line)) {
+    if (all_ascii(line) || common::is_valid_utf8(line)) {
       on_line(line);
       return;
     }
