@@ -93,35 +93,88 @@ class TagNames {
 
 // One entity's (or the game's, or a player's) tags: name id to the value text as logged.
 // Later values replace earlier ones; the order of first setting is kept.
+//
+// Laid out for the snapshot's walks over thousands of entities, most of which ask for a tag
+// the entity lacks: the ids sit apart from the values, four bytes each, and a bit for each id
+// below 64 (the known tags and the first others) tells without a search that one is absent.
 class TagMap {
  public:
   const std::string* get(TagId id) const {
-    for (const auto& [k, v] : items_) {
-      if (k == id) return &v;
+    if (id < kMaskedIds && !(present_ & bit(id))) return nullptr;
+    for (size_t k = 0; k < ids_.size(); ++k) {
+      if (ids_[k] == id) return &values_[k];
     }
     return nullptr;
   }
   bool has(TagId id) const { return get(id) != nullptr; }
+  // Whether any tag whose bit is in `mask` (ids below 64) is set.
+  bool has_any(uint64_t mask) const { return (present_ & mask) != 0; }
   // The value text, or empty text when the tag is missing.
   std::string_view value(TagId id) const {
     const std::string* v = get(id);
     return v ? std::string_view(*v) : std::string_view();
   }
   void set(TagId id, std::string_view value) {
-    for (auto& [k, v] : items_) {
-      if (k == id) {
-        v.assign(value);
-        return;
+    if (id >= kMaskedIds || (present_ & bit(id))) {
+      for (size_t k = 0; k < ids_.size(); ++k) {
+        if (ids_[k] == id) {
+          values_[k].assign(value);
+          return;
+        }
       }
     }
-    items_.emplace_back(id, std::string(value));
+    if (id < kMaskedIds) present_ |= bit(id);
+    if (ids_.empty()) {
+      // Entities arrive with a block of tags: room for them at once, not by doubling.
+      ids_.reserve(kFirstRoom);
+      values_.reserve(kFirstRoom);
+    }
+    ids_.push_back(id);
+    values_.emplace_back(value);
   }
-  const std::vector<std::pair<TagId, std::string>>& items() const { return items_; }
-  bool empty() const { return items_.empty(); }
-  void clear() { items_.clear(); }
+
+  // The (id, value) pairs in the order of first setting.
+  class Items {
+   public:
+    struct iterator {
+      const TagId* id;
+      const std::string* value;
+      std::pair<TagId, const std::string&> operator*() const { return {*id, *value}; }
+      iterator& operator++() {
+        ++id;
+        ++value;
+        return *this;
+      }
+      bool operator==(const iterator& o) const { return id == o.id; }
+    };
+    iterator begin() const { return {m_->ids_.data(), m_->values_.data()}; }
+    iterator end() const { return {m_->ids_.data() + m_->ids_.size(), nullptr}; }
+    size_t size() const { return m_->ids_.size(); }
+    bool empty() const { return m_->ids_.empty(); }
+
+   private:
+    friend class TagMap;
+    explicit Items(const TagMap* m) : m_(m) {}
+    const TagMap* m_;
+  };
+  Items items() const { return Items(this); }
+  bool empty() const { return ids_.empty(); }
+  size_t size() const { return ids_.size(); }
+  void clear() {
+    ids_.clear();
+    values_.clear();
+    present_ = 0;
+  }
+
+  static constexpr TagId kMaskedIds = 64;
+  static_assert(kKnownTagCount <= kMaskedIds, "every known tag has its bit");
+  static constexpr uint64_t bit(TagId id) { return uint64_t{1} << id; }
 
  private:
-  std::vector<std::pair<TagId, std::string>> items_;
+  static constexpr size_t kFirstRoom = 8;
+  std::vector<TagId> ids_;
+  std::vector<std::string> values_;
+  uint64_t present_ = 0;
 };
 
 }  // namespace hs_log_reader
