@@ -36,7 +36,11 @@ size_t skin_suffix_length(std::string_view cid) {
 
 const std::string* lookup(const std::unordered_map<std::string, std::string>& m,
                           std::string_view key) {
-  auto it = m.find(std::string(key));
+  if (m.empty()) return nullptr;
+  // The maps take only whole strings as keys; one kept buffer spares an allocation per call.
+  thread_local std::string k;
+  k.assign(key);
+  auto it = m.find(k);
   return it == m.end() ? nullptr : &it->second;
 }
 
@@ -116,16 +120,27 @@ bool _is_hero_card(const ReferenceData& ref, std::string_view cid) {
   return lookup(ref.hero_id_to_name, cid) != nullptr;
 }
 
+const std::string* _card_name_from_tables(const ReferenceData& ref, std::string_view cid,
+                                          const EntityRegistry* registry) {
+  if (registry) {
+    if (const auto* n = lookup(registry->cardid_to_name, cid)) return n;
+  }
+  return lookup(ref.card_id_to_name, cid);
+}
+
+const std::string& _resolve_card_name_ref(const ReferenceData& ref, const EntityRecord& e,
+                                          const EntityRegistry* registry) {
+  static const std::string kUnknown = "?";
+  std::string_view c = e.card_id ? std::string_view(*e.card_id) : std::string_view();
+  if (const auto* n = _card_name_from_tables(ref, c, registry)) return *n;
+  if (e.name && !e.name->empty()) return *e.name;
+  if (!c.empty()) return *e.card_id;
+  return kUnknown;
+}
+
 std::string _resolve_card_name(const ReferenceData& ref, const EntityRecord& e,
                                const EntityRegistry* registry) {
-  std::string_view c = e.card_id ? std::string_view(*e.card_id) : std::string_view();
-  if (registry) {
-    if (const auto* n = lookup(registry->cardid_to_name, c)) return *n;
-  }
-  if (const auto* n = lookup(ref.card_id_to_name, c)) return *n;
-  if (e.name && !e.name->empty()) return *e.name;
-  if (!c.empty()) return std::string(c);
-  return "?";
+  return _resolve_card_name_ref(ref, e, registry);
 }
 
 MinionStats _extract_minion_stats(const EntityRecord& e) {

@@ -34,6 +34,14 @@ bool _is_hero_card(const ReferenceData& ref, std::string_view card_id);
 // `registry` may be null.
 std::string _resolve_card_name(const ReferenceData& ref, const EntityRecord& entity,
                                const EntityRegistry* registry);
+// The name the learned names (`registry`, may be null) or the card table give a card id, or
+// null; the first step of `_resolve_card_name`, which depends on nothing else.
+const std::string* _card_name_from_tables(const ReferenceData& ref, std::string_view cid,
+                                          const EntityRegistry* registry);
+// The same name without a copy: a reference into the tables or the entity record (or a
+// constant), valid while they are unchanged.
+const std::string& _resolve_card_name_ref(const ReferenceData& ref, const EntityRecord& entity,
+                                          const EntityRegistry* registry);
 MinionStats _extract_minion_stats(const EntityRecord& entity);
 
 // The bartender's card ids begin with "TB_BaconShopBob" or "BG31_BOB".

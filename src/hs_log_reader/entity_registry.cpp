@@ -112,7 +112,7 @@ std::vector<const EntityRecord*> EntityRegistry::all_in_zone_for_player(std::str
                                                                         int64_t player) const {
   std::vector<const EntityRecord*> out;
   for (const auto& e : entities_) {
-    if (e.zone && e.player && *e.zone == zone && *e.player == player) out.push_back(&e);
+    if (e.player && *e.player == player && in_zone(e, zone)) out.push_back(&e);
   }
   return out;
 }

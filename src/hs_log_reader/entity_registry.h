@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <optional>
@@ -28,6 +29,15 @@ struct EntityRecord {
   std::optional<int64_t> zone_pos;
   std::optional<int64_t> player;
 };
+
+// Whether the record's zone is `z`. Zone names mostly differ in length or first letter, so
+// most tests end before comparing the rest; the snapshot asks this of every entity many times.
+inline bool in_zone(const EntityRecord& e, std::string_view z) {
+  if (!e.zone) return false;
+  const std::string& s = *e.zone;
+  return s.size() == z.size() &&
+         (z.empty() || (s[0] == z[0] && std::memcmp(s.data(), z.data(), z.size()) == 0));
+}
 
 // The optional fields one upsert gives; absent ones leave the record alone.
 struct EntityFields {

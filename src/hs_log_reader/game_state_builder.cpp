@@ -184,7 +184,7 @@ void GameStateBuilder::_game_type_and_anomaly(MatchSnapshot& s) {
   if (!s.is_battlegrounds) return;
   for (const auto& e : r.entities()) {
     if (!e.card_id || e.card_id->find("Anomaly") == std::string::npos ||
-        e.card_id->ends_with("t") || !e.zone || *e.zone != "PLAY") {
+        e.card_id->ends_with("t") || !in_zone(e, "PLAY")) {
       continue;
     }
     Anomaly a;

@@ -74,7 +74,7 @@ void GameStateBuilder::_shop_debug_capture(const MatchSnapshot& s, const Pass& p
   section("  shop_debug error: ", [&] {
     std::vector<const EntityRecord*> play, bgmin;
     for (const auto& e : r.entities()) {
-      if (e.zone && *e.zone == "PLAY") play.push_back(&e);
+      if (in_zone(e, "PLAY")) play.push_back(&e);
       std::string c = cid_text(e);
       if (_is_bg_minion_cardid(c) || c.starts_with("TB_BaconShop")) bgmin.push_back(&e);
     }

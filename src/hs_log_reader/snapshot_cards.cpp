@@ -16,7 +16,9 @@ namespace df = diag_format;
 
 namespace {
 
-bool zone_is(const EntityRecord& e, std::string_view z) { return e.zone && *e.zone == z; }
+const std::string kNoText;
+
+bool zone_is(const EntityRecord& e, std::string_view z) { return in_zone(e, z); }
 std::string_view cid_of(const EntityRecord& e) {
   return e.card_id ? std::string_view(*e.card_id) : std::string_view();
 }
@@ -42,9 +44,9 @@ void GameStateBuilder::_board_and_hand(MatchSnapshot& s, const Pass& p) {
   EntityRegistry& r = registry;
   std::vector<const EntityRecord*> board;
   for (const EntityRecord* e : r.all_in_zone_for_player("PLAY", p.friendly_pid)) {
+    if (!e->zone_pos || *e->zone_pos == 0) continue;  // before the card tests: most are at 0
     std::string_view c = cid_of(*e);
     if (_is_ui_card(c) || _is_hero_card(ref(), c)) continue;
-    if (!e->zone_pos || *e->zone_pos == 0) continue;
     board.push_back(e);
   }
   std::stable_sort(board.begin(), board.end(), [](const EntityRecord* a, const EntityRecord* b) {
@@ -211,17 +213,18 @@ void GameStateBuilder::_offers(MatchSnapshot& s, const Pass& p) {
     if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(name);
   };
   for (const auto& e : registry.entities()) {
-    std::string c(cid_of(e));
-    std::string name = e.name ? *e.name : c;
+    std::string_view c = cid_of(e);
+    const std::string& name = e.name ? *e.name : e.card_id ? *e.card_id : kNoText;
     bool friendly = e.player && *e.player == p.friendly_pid;
-    if ((c.find("BG30_MagicItem_") != std::string::npos ||
-         c.find("BG34_MagicItem_") != std::string::npos) &&
+    if (c.find("MagicItem_") != std::string_view::npos &&
+        (c.find("BG30_MagicItem_") != std::string_view::npos ||
+         c.find("BG34_MagicItem_") != std::string_view::npos) &&
         !c.ends_with("e")) {
       if (friendly && zone_is(e, "PLAY")) add(s.active_trinkets, name);
       if (friendly && zone_is(e, "SETASIDE")) add(s.trinkets, name);
     }
     if (e.tags.value(kBACON_BUDDY) == "1" && friendly && zone_is(e, "PLAY") &&
-        c.find("_Buddy") != std::string::npos) {
+        c.find("_Buddy") != std::string_view::npos) {
       add(s.buddy_offer, name);
     }
     if (zone_is(e, "HAND") && e.tags.value(kBACON_TIMEWARPED) == "1") {

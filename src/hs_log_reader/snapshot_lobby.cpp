@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <unordered_map>
 
 #include "common/console.h"
 #include "common/diag.h"
@@ -38,9 +39,24 @@ constexpr std::array<TribeTag, 11> kTribeTags{{
     {kBACON_SUBSET_UNDEAD, "BACON_SUBSET_UNDEAD", "Undead"},
 }};
 
+// The tribe tags' ids are consecutive, in the table's order.
+static_assert([] {
+  for (size_t k = 0; k < kTribeTags.size(); ++k) {
+    if (kTribeTags[k].tag != kBACON_SUBSET_BEAST + k) return false;
+  }
+  return kTribeTags.back().tag == kBACON_SUBSET_UNDEAD;
+}());
+
 constexpr std::array<std::string_view, 10> kTribes{
     "Beast", "Demon", "Dragon", "Elemental", "Mech", "Murloc", "Naga", "Pirate", "Quilboar",
     "Undead"};
+// Every tribe tag names one of the tribes.
+static_assert([] {
+  for (const auto& tt : kTribeTags) {
+    if (std::find(kTribes.begin(), kTribes.end(), tt.tribe) == kTribes.end()) return false;
+  }
+  return true;
+}());
 
 std::string_view cid_of(const EntityRecord& e) {
   return e.card_id ? std::string_view(*e.card_id) : std::string_view();
@@ -95,14 +111,16 @@ std::vector<std::pair<int64_t, const EntityRecord*>> lobby_heroes(const EntityRe
                                                                   const ReferenceData& ref) {
   std::vector<std::pair<int64_t, const EntityRecord*>> out;
   for (const auto& e : r.entities()) {
+    // The tags first: few entities carry a place, and the hero test looks the card up.
+    const std::string* place = e.tags.get(kPLAYER_LEADERBOARD_PLACE);
+    if (!place || place->empty()) continue;
+    auto pid = int_present(e.tags, kPLAYER_ID);
+    if (!pid || *pid <= 0) continue;
     std::string_view c = cid_of(e);
     if (!_is_hero_card(ref, c) || c.starts_with("TB_BaconShop_HERO_PH") ||
         is_bartender_cardid(c) || c.find("KelThuzad") != std::string_view::npos) {
       continue;
     }
-    auto pid = int_present(e.tags, kPLAYER_ID);
-    const std::string* place = e.tags.get(kPLAYER_LEADERBOARD_PLACE);
-    if (!pid || *pid <= 0 || !place || place->empty()) continue;
     auto it = std::find_if(out.begin(), out.end(), [&](const auto& x) { return x.first == *pid; });
     if (it == out.end()) {
       out.emplace_back(*pid, &e);
@@ -223,9 +241,13 @@ OrderedTextMap<int64_t> GameStateBuilder::_build_all_player_hps() const {
 void GameStateBuilder::_active_tribes(MatchSnapshot& s) {
   EntityRegistry& r = registry;
   std::vector<std::string> found;
-  auto add = [&](std::string_view tribe, const EntityRecord& e, const char* via_tag) {
-    std::string t(tribe);
-    if (std::find(found.begin(), found.end(), t) == found.end()) found.push_back(t);
+  uint32_t found_bits = 0;  // by place in kTribes
+  auto add = [&](size_t tribe, const EntityRecord& e, const char* via_tag) {
+    // A tribe found before in this call was also logged then: nothing more to do.
+    if (found_bits & (1u << tribe)) return;
+    found_bits |= 1u << tribe;
+    std::string t(kTribes[tribe]);
+    found.push_back(t);
     if (_tribe_debug_logged.contains(t)) return;
     _tribe_debug_logged.insert(t);
     std::string name = _resolve_card_name(ref(), e, &r);
@@ -236,21 +258,38 @@ void GameStateBuilder::_active_tribes(MatchSnapshot& s) {
     common::console_line("[TRIBE_DETECT_DEBUG] '" + t + "' first added to active_tribes via " +
                          via + where);
   };
+  constexpr int kNoTribe = -1;
+  auto tribe_index = [](std::string_view race) {
+    auto it = std::find(kTribes.begin(), kTribes.end(), race);
+    return it == kTribes.end() ? kNoTribe : static_cast<int>(it - kTribes.begin());
+  };
+  // A card id named by the tables has the same tribe on every entity: found once per call.
+  std::unordered_map<std::string_view, int> tribe_of_cid;
   for (const auto& e : r.entities()) {
-    if (!_is_bg_minion_cardid(cid_of(e))) continue;
-    auto race = ref().name_to_race.find(_resolve_card_name(ref(), e, &r));
-    if (race == ref().name_to_race.end()) continue;
-    if (std::find(kTribes.begin(), kTribes.end(), race->second) != kTribes.end()) {
-      add(race->second, e, nullptr);
+    std::string_view cid = cid_of(e);
+    if (!_is_bg_minion_cardid(cid)) continue;
+    int tribe;
+    if (auto known = tribe_of_cid.find(cid); known != tribe_of_cid.end()) {
+      tribe = known->second;
+    } else {
+      const std::string* table_name = _card_name_from_tables(ref(), cid, &r);
+      const std::string& name = table_name ? *table_name : _resolve_card_name_ref(ref(), e, &r);
+      auto it = ref().name_to_race.find(name);
+      tribe = it == ref().name_to_race.end() ? kNoTribe : tribe_index(it->second);
+      if (table_name) tribe_of_cid.emplace(cid, tribe);
     }
+    if (tribe != kNoTribe) add(static_cast<size_t>(tribe), e, nullptr);
   }
+  // The tribe tags' bits, to pass over at once the many entities without any.
+  constexpr uint64_t kTribeBits =
+      (TagMap::bit(kBACON_SUBSET_UNDEAD) << 1) - TagMap::bit(kBACON_SUBSET_BEAST);
   for (const auto& e : r.entities()) {
-    if (e.tags.empty()) continue;
+    if (!e.tags.has_any(kTribeBits)) continue;
     for (const auto& tt : kTribeTags) {
       const std::string* v = e.tags.get(tt.tag);
       if (!v) continue;
       if (*v == "1") {
-        add(tt.tribe, e, tt.tag_name);
+        add(static_cast<size_t>(tribe_index(tt.tribe)), e, tt.tag_name);
       } else if (*v != "0") {
         common::console_line(std::string("[TRIBE_DETECT_DEBUG] ") + tt.tag_name +
                              " had unexpected value " + df::q(*v) +
@@ -307,9 +346,9 @@ void GameStateBuilder::_next_opponent(MatchSnapshot& s, const Pass& p) {
   const EntityRecord* hero = nullptr;
   std::pair<int64_t, int64_t> best{0, 0};
   for (const auto& e : r.entities()) {
-    if (!e.zone || *e.zone != "SETASIDE" || !hero_like(cid_of(e))) continue;
+    if (!in_zone(e, "SETASIDE")) continue;
     auto pid = common::read_int(e.tags.value(kPLAYER_ID));
-    if (!pid || *pid != n) continue;
+    if (!pid || *pid != n || !hero_like(cid_of(e))) continue;
     std::pair<int64_t, int64_t> key{int_or(e.tags, kPLAYER_TECH_LEVEL, 0),
                                     int_or(e.tags, kDAMAGE, 0)};
     if (!hero || key > best) {
@@ -357,9 +396,9 @@ void GameStateBuilder::_next_opponent(MatchSnapshot& s, const Pass& p) {
   if (const std::string* place = ht.get(kPLAYER_LEADERBOARD_PLACE)) {
     const EntityRecord* mate = nullptr;
     for (const auto& e : r.entities()) {
-      if (!hero_like(cid_of(e))) continue;
       const std::string* ep = e.tags.get(kPLAYER_LEADERBOARD_PLACE);
       if (!ep || *ep != *place || e.tags.value(kPLAYER_ID) == n_text) continue;
+      if (!hero_like(cid_of(e))) continue;
       if (!mate || e.id > mate->id) mate = &e;
     }
     if (mate) {

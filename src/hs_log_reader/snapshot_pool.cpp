@@ -23,11 +23,11 @@ bool enchantment_cardid(std::string_view c) {
 }
 
 bool not_a_pool_minion(std::string_view c) {
-  if (!_is_bg_minion_cardid(c)) return true;
+  if (!_is_bg_minion_cardid(c) || enchantment_cardid(c)) return true;
   for (std::string_view part : {"_HERO_", "_Trinket_", "_Button_", "_MagicItem_", "_MidGameEffect_"}) {
     if (c.find(part) != std::string_view::npos) return true;
   }
-  return enchantment_cardid(c);
+  return false;
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ bool not_a_pool_minion(std::string_view c) {
 std::vector<PoolPull> GameStateBuilder::_scan_discover_pool_pulls(int64_t friendly_pid) {
   for (const auto& e : registry.entities()) {
     if (_discover_pull_seen_ids.contains(e.id)) continue;
-    if (!e.zone || *e.zone != "HAND" || !e.player || *e.player != friendly_pid) continue;
+    if (!in_zone(e, "HAND") || !e.player || *e.player != friendly_pid) continue;
     bool dark_gift = e.tags.value(kHAS_DARK_GIFT) == "1";
     if (!dark_gift && e.tags.value(kWAS_DISCOVER_OPTION) != "1") continue;
     _discover_pull_seen_ids.insert(e.id);
@@ -54,7 +54,7 @@ OrderedTextMap<int64_t> GameStateBuilder::_scan_pool_depletion() {
   std::vector<std::string> samples;
   for (const auto& e : r.entities()) {
     ++total;
-    if (!e.zone || (*e.zone != "HAND" && *e.zone != "PLAY")) {
+    if (!in_zone(e, "HAND") && !in_zone(e, "PLAY")) {
       ++wrong_zone;
       continue;
     }
@@ -67,8 +67,8 @@ OrderedTextMap<int64_t> GameStateBuilder::_scan_pool_depletion() {
       ++not_minion;
       continue;
     }
-    std::string name = _resolve_card_name(ref(), e, &r);
-    auto [it, fresh] = index.emplace(name, out.size());
+    const std::string& name = _resolve_card_name_ref(ref(), e, &r);
+    auto [it, fresh] = index.try_emplace(name, out.size());
     if (fresh) {
       out.emplace_back(name, 1);
     } else {
@@ -127,7 +127,7 @@ std::optional<ActiveDiscover> detect_active_discover(const EntityRegistry& r,
   }
   if (out.choices.empty()) {
     for (const auto& e : r.entities()) {
-      if (!e.player || *e.player != *r.friendly_player_id || !e.zone || *e.zone != "SETASIDE") {
+      if (!e.player || *e.player != *r.friendly_player_id || !in_zone(e, "SETASIDE")) {
         continue;
       }
       if (!e.zone_pos || *e.zone_pos < 1 || *e.zone_pos > 4) continue;
@@ -154,7 +154,7 @@ std::vector<PendingReward> detect_pending_discover(const EntityRegistry& r, cons
   std::vector<PendingReward> out;
   if (!r.friendly_player_id) return out;
   for (const auto& e : r.entities()) {
-    if (!e.player || *e.player != *r.friendly_player_id || !e.zone || *e.zone != "HAND") continue;
+    if (!e.player || *e.player != *r.friendly_player_id || !in_zone(e, "HAND")) continue;
     if (!e.card_id || e.card_id->empty() || !is_pending_reward_cardid(*e.card_id)) continue;
     out.push_back({e.name && !e.name->empty() ? *e.name : "Triple Reward", *e.card_id, e.zone_pos});
   }
