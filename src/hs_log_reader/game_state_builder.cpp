@@ -8,10 +8,12 @@
 #include "hs_log_reader/card_identity.h"
 #include "hs_log_reader/diag_format.h"
 #include "hs_log_reader/power_log_parser.h"
+#include "hs_log_reader/tag_math.h"
 
 namespace hs_log_reader {
 
 namespace df = diag_format;
+namespace tmath = tag_math;
 
 namespace {
 const TagMap kNoTags;
@@ -59,10 +61,10 @@ std::optional<MatchSnapshot> GameStateBuilder::snapshot() {
   const TagMap& ht = *p.hero_tags;
 
   // 3. Health and armour.
-  p.raw_health = int_tag(ht, kHEALTH, 30) - int_tag(ht, kDAMAGE, 0);
+  p.raw_health = tmath::sub(int_tag(ht, kHEALTH, 30), int_tag(ht, kDAMAGE, 0));
   p.armor = int_tag(ht, kARMOR, 0);
   if (common::to_lower_ascii(s.hero).find("patchwerk") != std::string::npos) {
-    p.raw_health = 60 - int_tag(ht, kDAMAGE, 0);
+    p.raw_health = tmath::sub(60, int_tag(ht, kDAMAGE, 0));
   }
   if (ht.has(kARMOR)) r.armor_confirmed = true;
 
@@ -76,7 +78,8 @@ std::optional<MatchSnapshot> GameStateBuilder::snapshot() {
   // 5. Gold.
   p.friendly_row = r.friendly_name ? r.player_row(*r.friendly_name) : nullptr;
   const TagMap& row = p.friendly_row ? *p.friendly_row : kNoTags;
-  s.gold = std::max<int64_t>(0, int_tag(row, kRESOURCES, 0) - int_tag(row, kRESOURCES_USED, 0));
+  s.gold = std::max<int64_t>(
+      0, tmath::sub(int_tag(row, kRESOURCES, 0), int_tag(row, kRESOURCES_USED, 0)));
 
   // 6. Turn, 7. game type and anomaly, 8. phase.
   _turn(s, p);
@@ -128,7 +131,8 @@ void GameStateBuilder::_turn(MatchSnapshot& s, Pass& p) {
   EntityRegistry& r = registry;
   p.g = std::max(int_tag(r.game_tags, kTURN, 0), r.turn_high_water);
   p.combat_half = p.g > 0 && p.g % 2 == 0;
-  p.raw_turn = p.combat_half ? std::max<int64_t>(1, p.g / 2) : std::max<int64_t>(1, (p.g + 1) / 2);
+  p.raw_turn =
+      p.combat_half ? std::max<int64_t>(1, p.g / 2) : std::max<int64_t>(1, tmath::half_up(p.g));
   // The game sets the recruit board at the end of the combat half, just before the turn moves
   // on, so that marker alone would lag a half-turn behind: the main-start step counts as well.
   bool visual = r.board_visual_combat_at_turn > 0 || r.board_visual_recruit_at_turn > 0;
@@ -214,7 +218,7 @@ void GameStateBuilder::_phase(MatchSnapshot& s, const Pass& p) {
 }
 
 void GameStateBuilder::_elimination(MatchSnapshot& s, const Pass& p) {
-  int64_t total = p.raw_health + p.armor;
+  int64_t total = tmath::add(p.raw_health, p.armor);
   if (total <= 0) registry._player_eliminated = true;
   s.player_eliminated = registry._player_eliminated;
   s.health = total;

@@ -8,6 +8,7 @@
 #include "hs_log_reader/card_identity.h"
 #include "hs_log_reader/diag_format.h"
 #include "hs_log_reader/game_state_builder.h"
+#include "hs_log_reader/tag_math.h"
 
 namespace hs_log_reader {
 
@@ -229,7 +230,8 @@ void GameStateBuilder::_shop_debug_capture(const MatchSnapshot& s, const Pass& p
                        [](const auto* a, const auto* b) { return a->id < b->id; });
       auto num = [](const TagMap& t, TagId id) { return common::read_int_or(t.value(id), 0); };
       for (const EntityRecord* e : with_pid) {
-        int64_t net = num(e->tags, kHEALTH) - num(e->tags, kDAMAGE) + num(e->tags, kARMOR);
+        int64_t net = tag_math::add(tag_math::sub(num(e->tags, kHEALTH), num(e->tags, kDAMAGE)),
+                                    num(e->tags, kARMOR));
         std::string line = "      eid=" + std::to_string(e->id) +
                            " PLAYER_ID=" + tv(e->tags, kPLAYER_ID) +
                            " HEALTH=" + tv(e->tags, kHEALTH) + " DAMAGE=" + tv(e->tags, kDAMAGE) +

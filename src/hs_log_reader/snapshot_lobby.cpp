@@ -10,10 +10,12 @@
 #include "hs_log_reader/card_identity.h"
 #include "hs_log_reader/diag_format.h"
 #include "hs_log_reader/game_state_builder.h"
+#include "hs_log_reader/tag_math.h"
 
 namespace hs_log_reader {
 
 namespace df = diag_format;
+namespace tmath = tag_math;
 
 namespace {
 
@@ -216,7 +218,8 @@ OrderedTextMap<int64_t> GameStateBuilder::_build_all_player_tiers() const {
 OrderedTextMap<int64_t> GameStateBuilder::_build_all_player_hps() const {
   const EntityRegistry& r = registry;
   auto hp = [](const TagMap& t) {
-    return int_or(t, kHEALTH, 0) - int_or(t, kDAMAGE, 0) + int_or(t, kARMOR, 0);
+    return tmath::add(tmath::sub(int_or(t, kHEALTH, 0), int_or(t, kDAMAGE, 0)),
+                      int_or(t, kARMOR, 0));
   };
   OrderedTextMap<int64_t> out;
   auto rows = player_rows(r);
@@ -359,9 +362,11 @@ void GameStateBuilder::_next_opponent(MatchSnapshot& s, const Pass& p) {
   const TagMap& ht = hero ? hero->tags : kNoTags;
   // 5-6. Health.
   bool signal = ht.has(kHEALTH) || ht.has(kDAMAGE);
-  int64_t display = (ht.has(kHEALTH) ? int_or(ht, kHEALTH, 0) : 30) - int_or(ht, kDAMAGE, 0) +
-                    int_or(ht, kARMOR, 0);
-  int64_t raw = int_or(ht, kHEALTH, 0) - int_or(ht, kDAMAGE, 0) + int_or(ht, kARMOR, 0);
+  int64_t display = tmath::add(
+      tmath::sub(ht.has(kHEALTH) ? int_or(ht, kHEALTH, 0) : 30, int_or(ht, kDAMAGE, 0)),
+      int_or(ht, kARMOR, 0));
+  int64_t raw =
+      tmath::add(tmath::sub(int_or(ht, kHEALTH, 0), int_or(ht, kDAMAGE, 0)), int_or(ht, kARMOR, 0));
   info.health = signal ? display : 0;
   if (signal) info.health_raw = raw;
   info.damage = int_or(ht, kDAMAGE, 0);
@@ -406,7 +411,8 @@ void GameStateBuilder::_next_opponent(MatchSnapshot& s, const Pass& p) {
       t.name = _resolve_card_name(ref(), *mate, &r);
       if (const std::string* pid = mate->tags.get(kPLAYER_ID)) t.player_id = *pid;
       int64_t h = int_or(mate->tags, kHEALTH, 0);
-      int64_t th = h - int_or(mate->tags, kDAMAGE, 0) + int_or(mate->tags, kARMOR, 0);
+      int64_t th = tmath::add(tmath::sub(h, int_or(mate->tags, kDAMAGE, 0)),
+                              int_or(mate->tags, kARMOR, 0));
       t.health = h != 0 ? th : 0;
       if (h != 0) t.health_raw = th;
       t.dead = h != 0 && th <= 0;

@@ -8,6 +8,7 @@
 #include "hs_log_reader/card_identity.h"
 #include "hs_log_reader/diag_format.h"
 #include "hs_log_reader/game_state_builder.h"
+#include "hs_log_reader/tag_math.h"
 
 namespace hs_log_reader {
 
@@ -146,7 +147,7 @@ std::optional<ActiveDiscover> detect_active_discover(const EntityRegistry& r,
   int64_t turn_tag = 0;
   if (const std::string* t = r.game_tags.get(kTURN)) turn_tag = common::read_int_or(*t, 0);
   int64_t g = std::max(turn_tag, r.turn_high_water);
-  out.turn = g > 0 ? (g + 1) / 2 : 0;
+  out.turn = g > 0 ? tag_math::half_up(g) : 0;
   return out;
 }
 
