@@ -39,9 +39,10 @@ bench: bootstrap
 
 fuzz: bootstrap
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBGK_BUILD_FUZZ=ON -DBGK_BUILD_TESTS=OFF
-	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	cmake --build $(BUILD)/fuzz -j $(JOBS) --target fuzz_parser
 	mkdir -p $(BUILD)/fuzz/corpus
-	./$(BUILD)/fuzz/bin/fuzz_parser -max_total_time=$(FUZZ_SECONDS) -max_len=4096 $(BUILD)/fuzz/corpus fuzz/seeds
+	./$(BUILD)/fuzz/bin/fuzz_parser -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -dict=fuzz/parser.dict \
+	  -close_fd_mask=1 -artifact_prefix=$(BUILD)/fuzz/ $(BUILD)/fuzz/corpus fuzz/seeds
 
 asan: bootstrap
 	cmake -S . -B $(BUILD)/asan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBGK_SANITIZE=address,undefined
