@@ -374,8 +374,8 @@ class Game:
                 rows.append(
                     "processing index=%d change=powerTask=[power=[%s] complete=False] entity=%s "
                     "srcZoneTag=%s srcPos=%s dstZoneTag=%s dstPos=%s" % (
-                        i, power, e.desc(), src, old_pos or "" if moved else "", dst,
-                        e.pos or "" if moved else ""))
+                        i, power, e.desc(), src, (old_pos or "") if moved else "", dst,
+                        (e.pos or "") if moved else ""))
                 if moved and dst in ("PLAY", "HAND") and self.rng.random() < 0.5:
                     rows.append("START waiting for zone %s" % dst)
                     rows.append("END waiting for zone %s" % dst)
@@ -654,7 +654,8 @@ class Game:
         tl.end()
         tl.gtag("STEP", "MAIN_READY")
         g.flush(tl)
-        gold = min(10, turn + 2)
+        # Ten gold at most, and later on some more from the board's gold makers.
+        gold = min(10, turn + 2) + g.rng.randint(0, turn // 3)
         tl = TaskList(g)
         tl.block("TRIGGER", g.enchant_player, index=-1, trigger=0)
         tl.gtag("NEXT_STEP", "MAIN_START_TRIGGERS")
@@ -949,6 +950,14 @@ class Game:
             e.hp += turn // 2 + g.handicap
             tl.full(e, g.minion_tags(e, "PLAY", g.bpid, pos, ohero.id))
             theirs.append(e)
+        # The combat's own bookkeeping: each side's player state and hero power carried over.
+        for ctrl, src in ((g.fpid, g.hero), (g.bpid, ohero)):
+            for cid, name in (("Bacon_TagTransferPlayerE", "Tag Transfer"),
+                              (src.cid.replace("_SKIN_A", "") + "pe", "Hero Power Copy")):
+                e = g.new(cid, name, "PLAY", ctrl, "ENCHANTMENT")
+                tl.full(e, [("CONTROLLER", ctrl), ("CARDTYPE", "ENCHANTMENT"), ("ATTACHED", src.id),
+                            ("ZONE", "PLAY"), ("ENTITY_ID", e.id), ("CREATOR", src.id),
+                            ("COPIED_FROM_ENTITY_ID", src.id)])
         ours = []
         for e in g.board:
             tl.tag(e, "ZONE", "SETASIDE")
@@ -1046,7 +1055,7 @@ class Game:
                     g.renumber(tl, s)
                 tl.end()
                 for e in dead:
-                    if g.rng.random() < 0.3 and len(sides[0 if e.ctrl == g.fpid else 1]) < 7:
+                    if g.rng.random() < 0.5 and len(sides[0 if e.ctrl == g.fpid else 1]) < 7:
                         owner = sides[0 if e.ctrl == g.fpid else 1]
                         tl.block("TRIGGER", e, index=0, trigger="DEATHRATTLE")
                         tok = g.make_minion(g.rng.choice(TOKENS), "PLAY", e.ctrl,
