@@ -7,8 +7,9 @@
 
 #include <cstdint>
 #include <cstring>
-#include <deque>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -20,14 +21,16 @@
 
 namespace hs_log_reader {
 
+// The members are ordered for the snapshot's walks: what nearly every walk tests first (zone,
+// controller) shares the record's first cache line, the card id, position and tag bits the next.
 struct EntityRecord {
   int64_t id = 0;
-  TagMap tags;
-  std::optional<std::string> card_id;
-  std::optional<std::string> name;
   std::optional<std::string> zone;
-  std::optional<int64_t> zone_pos;
   std::optional<int64_t> player;
+  std::optional<std::string> card_id;
+  std::optional<int64_t> zone_pos;
+  TagMap tags;
+  std::optional<std::string> name;
 };
 
 // Whether the record's zone is `z`. Zone names mostly differ in length or first letter, so
@@ -38,6 +41,91 @@ inline bool in_zone(const EntityRecord& e, std::string_view z) {
   return s.size() == z.size() &&
          (z.empty() || (s[0] == z[0] && std::memcmp(s.data(), z.data(), z.size()) == 0));
 }
+
+// A game's entities in the order they were added, in blocks that never move, so references to
+// them stay valid while entities are added. Blocks hold many records each, so the snapshot's
+// walks over thousands of entities go through memory in long straight runs.
+class EntityList {
+ public:
+  static constexpr size_t kBlock = 128;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = EntityRecord;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const EntityRecord*;
+    using reference = const EntityRecord&;
+
+    const_iterator() = default;
+    reference operator*() const { return *cur_; }
+    pointer operator->() const { return cur_; }
+    const_iterator& operator++() {
+      if (++cur_ == block_end_ && block_ != last_block_) {
+        ++block_;
+        cur_ = block_->get();
+        block_end_ = cur_ + kBlock;
+      }
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator old = *this;
+      ++*this;
+      return old;
+    }
+    bool operator==(const const_iterator& o) const { return cur_ == o.cur_; }
+
+   private:
+    friend class EntityList;
+    using Block = std::unique_ptr<EntityRecord[]>;
+    const_iterator(const EntityRecord* cur, const Block* block, const Block* last_block)
+        : cur_(cur),
+          block_end_(block ? block->get() + kBlock : nullptr),
+          block_(block),
+          last_block_(last_block) {}
+    const EntityRecord* cur_ = nullptr;
+    const EntityRecord* block_end_ = nullptr;
+    const Block* block_ = nullptr;
+    const Block* last_block_ = nullptr;
+  };
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const EntityRecord& operator[](size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  EntityRecord& operator[](size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+  const EntityRecord& front() const { return (*this)[0]; }
+  const EntityRecord& back() const { return (*this)[size_ - 1]; }
+  const_iterator begin() const {
+    if (size_ == 0) return {};
+    return {blocks_.front().get(), blocks_.data(), last_used_block()};
+  }
+  const_iterator end() const {
+    if (size_ == 0) return {};
+    const auto* last = last_used_block();
+    return {last->get() + (size_ - 1) % kBlock + 1, last, last};
+  }
+
+  // A fresh record at the end.
+  EntityRecord& emplace_back() {
+    if (size_ == blocks_.size() * kBlock)
+      blocks_.push_back(std::make_unique<EntityRecord[]>(kBlock));
+    EntityRecord& rec = (*this)[size_];
+    ++size_;
+    return rec;
+  }
+  void clear() {
+    blocks_.clear();
+    size_ = 0;
+  }
+
+ private:
+  const std::unique_ptr<EntityRecord[]>* last_used_block() const {
+    return blocks_.data() + (size_ - 1) / kBlock;
+  }
+
+  std::vector<std::unique_ptr<EntityRecord[]>> blocks_;
+  size_t size_ = 0;
+};
 
 // The optional fields one upsert gives; absent ones leave the record alone.
 struct EntityFields {
@@ -56,8 +144,8 @@ struct PlayerRow {
 // A choice the game has announced and not yet closed (its choice lines).
 struct OpenChoice {
   int64_t id = 0;
-  std::string player;       // the player name the game printed
-  std::string choice_type;  // "GENERAL", "MULLIGAN", ...
+  std::string player;               // the player name the game printed
+  std::string choice_type;          // "GENERAL", "MULLIGAN", ...
   std::vector<int64_t> entity_ids;  // in the order the game lists them
 };
 
@@ -89,7 +177,7 @@ class EntityRegistry {
 
   // Entities of the current game in the order their ids were first seen. References stay valid
   // while entities are added.
-  const std::deque<EntityRecord>& entities() const { return entities_; }
+  const EntityList& entities() const { return entities_; }
 
   TagNames tag_names;  // kept across games: only an interning table
 
@@ -136,7 +224,7 @@ class EntityRegistry {
  private:
   PlayerRow& player_row_for_write(std::string_view name);
 
-  std::deque<EntityRecord> entities_;
+  EntityList entities_;
   // Entity id to its place in entities_. The ids games use are small, so those below kDenseIds
   // sit in a flat table (place + 1; 0 for none) and only the rest in a map.
   static constexpr int64_t kDenseIds = int64_t{1} << 18;

@@ -35,10 +35,11 @@ bool not_a_pool_minion(std::string_view c) {
 
 std::vector<PoolPull> GameStateBuilder::_scan_discover_pool_pulls(int64_t friendly_pid) {
   for (const auto& e : registry.entities()) {
-    if (_discover_pull_seen_ids.contains(e.id)) continue;
+    // The cheap tests first; the memory of pulls already counted is a tree.
     if (!in_zone(e, "HAND") || !e.player || *e.player != friendly_pid) continue;
     bool dark_gift = e.tags.value(kHAS_DARK_GIFT) == "1";
     if (!dark_gift && e.tags.value(kWAS_DISCOVER_OPTION) != "1") continue;
+    if (_discover_pull_seen_ids.contains(e.id)) continue;
     _discover_pull_seen_ids.insert(e.id);
     _discover_pool_pulls.push_back({_resolve_card_name(ref(), e, &registry), e.card_id.value_or(""),
                                     e.id, dark_gift ? "dark_gift" : "discover"});

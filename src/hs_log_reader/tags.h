@@ -172,9 +172,9 @@ class TagMap {
 
  private:
   static constexpr size_t kFirstRoom = 8;
+  uint64_t present_ = 0;
   std::vector<TagId> ids_;
   std::vector<std::string> values_;
-  uint64_t present_ = 0;
 };
 
 }  // namespace hs_log_reader
