@@ -163,7 +163,7 @@ class Out:
 
 class Ent:
     __slots__ = ("id", "cid", "name", "zone", "pos", "ctrl", "ctype", "known", "atk", "hp",
-                 "dmg", "tier", "race", "golden", "pid")
+                 "dmg", "tier", "race", "golden", "pid", "enchants")
 
     def __init__(self, eid, cid, name, zone, ctrl, ctype, pos=0):
         self.id, self.cid, self.name, self.zone, self.ctrl, self.ctype = (
@@ -174,6 +174,7 @@ class Ent:
         self.race = "INVALID"
         self.golden = False
         self.pid = 0
+        self.enchants = []  # the enchantments attached to it, which follow it between zones
 
     def desc(self):
         name = self.name if self.known else "UNKNOWN ENTITY [cardType=%s]" % self.ctype
@@ -233,6 +234,9 @@ class TaskList:
         self.powers.append(("TAG_CHANGE", e, k, v, e.zone, e.pos))
         if k == "ZONE":
             e.zone = v
+            for a in e.enchants:
+                if a.zone != v:
+                    self.tag(a, "ZONE", v)
         elif k == "ZONE_POSITION":
             e.pos = int(v)
         elif k == "CONTROLLER":
@@ -303,7 +307,7 @@ class Game:
         self.health = 30
         self.armor = rng.randint(0, 10)
         # How much stronger the lobby is than the friendly player: short games and long ones.
-        self.handicap = 0 if late else rng.randint(0, 6)
+        self.handicap = 0 if late else rng.randint(2, 8)
 
     # ---- low level -------------------------------------------------------------------------
 
@@ -474,7 +478,8 @@ class Game:
             e.ctype = "ENCHANTMENT"
         else:
             tl.full(e, tags)
-        tl.tag(e, "ZONE", "PLAY")
+        tl.tag(e, "ZONE", target.zone)
+        target.enchants.append(e)
         da, dh = self.rng.choice((1, 1, 1, 2, 2, 3)), self.rng.choice((1, 1, 2, 2, 3))
         target.atk += da
         target.hp += dh
@@ -958,9 +963,8 @@ class Game:
                 tl.full(e, [("CONTROLLER", ctrl), ("CARDTYPE", "ENCHANTMENT"), ("ATTACHED", src.id),
                             ("ZONE", "PLAY"), ("ENTITY_ID", e.id), ("CREATOR", src.id),
                             ("COPIED_FROM_ENTITY_ID", src.id)])
+        # The board fights as copies; the originals stay where they are for the next recruit.
         ours = []
-        for e in g.board:
-            tl.tag(e, "ZONE", "SETASIDE")
         for pos, src in enumerate(g.board, start=1):
             c = g.new(src.cid, src.name, "PLAY", g.fpid, "MINION", pos)
             c.atk, c.hp, c.tier, c.race, c.golden = src.atk, src.hp, src.tier, src.race, src.golden
@@ -1000,8 +1004,6 @@ class Game:
             tl.end()
         for e in ours + theirs:
             tl.tag(e, "ZONE", "REMOVEDFROMGAME")
-        for e in g.board:
-            tl.tag(e, "ZONE", "PLAY")
         tl.ptag(g.bartender, "HERO_ENTITY", g.bob.id)
         tl.tag(ohero, "ZONE", "REMOVEDFROMGAME")
         tl.end()
