@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   nlohmann-json3-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libre2-dev
-  clang libclang-rt-dev python3
+  clang libclang-rt-dev python3 time
 )
 
 missing=()
