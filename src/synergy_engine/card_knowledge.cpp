@@ -1,0 +1,162 @@
+// Building the card knowledge base: automatic tags, roles and priorities, merged with the
+// hand-curated overrides.
+#include "synergy_engine/card_knowledge.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/data_search.h"
+#include "common/json_read.h"
+#include "common/text.h"
+
+namespace synergy_engine {
+
+namespace {
+
+using json = nlohmann::json;
+
+// A flag counts when it holds something: true, a non-zero number, non-empty text or list.
+bool truthy(const json& rec, const char* key) {
+  auto it = rec.find(key);
+  if (it == rec.end() || it->is_null()) return false;
+  if (it->is_boolean()) return it->get<bool>();
+  if (it->is_number()) return it->get<double>() != 0.0;
+  if (it->is_string() || it->is_array() || it->is_object()) return !it->empty();
+  return false;
+}
+
+double number_or(const json& rec, const char* key, double fallback) {
+  auto it = rec.find(key);
+  return (it != rec.end() && it->is_number() && !it->is_boolean()) ? it->get<double>() : fallback;
+}
+
+// A whole number (never a truth value), or absent.
+std::optional<int64_t> whole(const json& v) {
+  if (v.is_number_integer()) return v.get<int64_t>();
+  return std::nullopt;
+}
+
+constexpr const char* kRequiredFlags[] = {"battlecry", "deathrattle", "divine_shield",
+                                          "taunt",     "reborn",      "windfury"};
+constexpr const char* kKeywordFlags[] = {"battlecry", "deathrattle", "divine_shield",
+                                         "taunt",     "reborn",      "windfury",
+                                         "venomous",  "avenge",      "rally"};
+
+void check_record(const json& rec, size_t index) {
+  auto fail = [&](const std::string& what) {
+    throw CardDataError("bg_card_data.json: record " + std::to_string(index) + " " + what);
+  };
+  if (!rec.is_object()) fail("is not an object");
+  if (!rec.contains("name") || !rec["name"].is_string()) fail("has no text `name`");
+  const std::string name = rec["name"].get<std::string>();
+  if (!rec.contains("race") || !rec["race"].is_string()) fail("(" + name + ") has no text `race`");
+  for (const char* f : kRequiredFlags) {
+    if (!rec.contains(f)) fail("(" + name + ") lacks `" + std::string(f) + "`");
+  }
+  for (const char* f : {"tier", "atk", "health"}) {
+    if (!rec.contains(f)) fail("(" + name + ") lacks `" + std::string(f) + "`");
+  }
+}
+
+void add_unique(std::vector<std::string>& list, const std::string& word) {
+  if (std::find(list.begin(), list.end(), word) == list.end()) list.push_back(word);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> _find_data_file(const common::Folders& folders,
+                                                     const std::string& file_name) {
+  for (const auto& p : common::search_paths(common::PlaceList::kThreePlace, file_name, folders)) {
+    std::error_code ec;
+    if (std::filesystem::exists(p, ec)) return p;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> _auto_tags(const json& rec) {
+  std::vector<std::string> tags;
+  if (auto r = rec.find("race"); r != rec.end() && r->is_string()) {
+    std::string race = common::to_lower_ascii(r->get<std::string>());
+    if (race != "neutral" && race != "all") add_unique(tags, race);
+  }
+  for (const char* f : kKeywordFlags) {
+    if (truthy(rec, f)) add_unique(tags, f);
+  }
+  return tags;
+}
+
+int _auto_priority(const json& rec) {
+  static constexpr int kBase[] = {0, 30, 40, 50, 60, 75, 85, 90};
+  int base = 40;
+  if (auto it = rec.find("tier"); it != rec.end()) {
+    if (auto t = whole(*it); t && *t >= 1 && *t <= 7) base = kBase[*t];
+  }
+  double stats = number_or(rec, "atk", 0) + number_or(rec, "health", 0);
+  int bonus = static_cast<int>(std::min(15.0, std::floor(stats / 3.0)));
+  return base + bonus;
+}
+
+std::vector<std::string> _auto_roles(const json& rec) {
+  if (truthy(rec, "taunt") || number_or(rec, "health", 0) >= 7) return {"frontline"};
+  if (number_or(rec, "atk", 0) >= 7) return {"carry"};
+  return {"utility"};
+}
+
+CardKnowledge CardKnowledge::from_json(const json& records) {
+  if (!records.is_array()) throw CardDataError("bg_card_data.json: the top level is not an array");
+  CardKnowledge k;
+  for (size_t i = 0; i < records.size(); ++i) {
+    check_record(records[i], i);
+    k._CARD_DB[records[i]["name"].get<std::string>()] = records[i];
+  }
+  std::unordered_map<std::string, const TagOverride*> tag_rows;
+  for (const auto& row : _MANUAL_TAG_OVERRIDES()) tag_rows[row.card] = &row;
+  std::unordered_map<std::string, const RoleOverride*> role_rows;
+  for (const auto& row : _MANUAL_ROLE_OVERRIDES()) role_rows[row.card] = &row;
+  std::unordered_map<std::string, int> priority_rows;
+  for (const auto& row : _MANUAL_PRIORITY_OVERRIDES()) priority_rows[row.card] = row.priority;
+
+  for (const auto& [name, rec] : k._CARD_DB) {
+    auto tags = _auto_tags(rec);
+    if (auto it = tag_rows.find(name); it != tag_rows.end()) {
+      for (const char* t : it->second->tags) add_unique(tags, t);
+    }
+    k.CARD_TAGS[name] = std::move(tags);
+  }
+  for (const auto& [name, rec] : k._CARD_DB) {
+    auto it = role_rows.find(name);
+    if (it != role_rows.end() && !it->second->roles.empty()) {
+      k.CARD_ROLES[name] =
+          std::vector<std::string>(it->second->roles.begin(), it->second->roles.end());
+    } else {
+      k.CARD_ROLES[name] = _auto_roles(rec);
+    }
+  }
+  for (const auto& [name, rec] : k._CARD_DB) {
+    int automatic = _auto_priority(rec);
+    auto it = priority_rows.find(name);
+    k.CARD_PRIORITY[name] = it != priority_rows.end() ? it->second : automatic;
+  }
+  return k;
+}
+
+CardKnowledge CardKnowledge::load(const common::Folders& folders) {
+  auto path = _find_data_file(folders, "bg_card_data.json");
+  if (!path) throw CardDataError(kCardDataNotFound);
+  auto doc = common::read_json_file(*path);
+  if (!doc) throw CardDataError("bg_card_data.json: " + path->string() + " is not valid JSON");
+  return from_json(*doc);
+}
+
+std::optional<int> CardKnowledge::get_card_tier(const std::string& card_name) const {
+  auto it = _CARD_DB.find(card_name);
+  if (it == _CARD_DB.end()) return std::nullopt;
+  for (const char* key : {"techlevel", "tier", "Tier", "TIER"}) {
+    auto f = it->second.find(key);
+    if (f == it->second.end()) continue;
+    if (auto t = whole(*f); t && *t >= 1 && *t <= 7) return static_cast<int>(*t);
+  }
+  return std::nullopt;
+}
+
+}  // namespace synergy_engine

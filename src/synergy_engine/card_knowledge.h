@@ -1,0 +1,67 @@
+// What the composition engine knows about every minion: its raw record, gameplay tags, roles,
+// priority and tavern tier. Built once from bg_card_data.json and the hand-curated override
+// tables; immutable afterwards, so readers on any thread need no lock.
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/folders.h"
+
+namespace synergy_engine {
+
+// Loading failed: no card data file, or one the engine cannot use. The engine cannot run
+// without it, so the program stops with this message.
+class CardDataError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr const char* kCardDataNotFound =
+    "bg_card_data.json not found. Place it in the same folder as synergy_engine.";
+
+class CardKnowledge {
+ public:
+  // Finds bg_card_data.json by the three-place search and builds the maps; throws CardDataError.
+  static CardKnowledge load(const common::Folders& folders);
+  // Builds the maps from an already parsed file (a JSON array of records); throws CardDataError.
+  static CardKnowledge from_json(const nlohmann::json& records);
+
+  // The tavern tier 1 to 7 from techlevel, tier, Tier or TIER (first whole number 1 to 7).
+  std::optional<int> get_card_tier(const std::string& card_name) const;
+
+  std::unordered_map<std::string, nlohmann::json> _CARD_DB;
+  std::unordered_map<std::string, std::vector<std::string>> CARD_TAGS;
+  std::unordered_map<std::string, std::vector<std::string>> CARD_ROLES;
+  std::unordered_map<std::string, int> CARD_PRIORITY;
+};
+
+std::optional<std::filesystem::path> _find_data_file(const common::Folders& folders,
+                                                     const std::string& file_name);
+std::vector<std::string> _auto_tags(const nlohmann::json& record);
+int _auto_priority(const nlohmann::json& record);
+std::vector<std::string> _auto_roles(const nlohmann::json& record);
+
+// The hand-curated override tables, in their given order.
+struct TagOverride {
+  const char* card;
+  std::vector<const char*> tags;
+};
+struct RoleOverride {
+  const char* card;
+  std::vector<const char*> roles;
+};
+struct PriorityOverride {
+  const char* card;
+  int priority;
+};
+const std::vector<TagOverride>& _MANUAL_TAG_OVERRIDES();
+const std::vector<RoleOverride>& _MANUAL_ROLE_OVERRIDES();
+const std::vector<PriorityOverride>& _MANUAL_PRIORITY_OVERRIDES();
+
+}  // namespace synergy_engine

@@ -1,0 +1,108 @@
+// The card knowledge base: automatic tags, roles and priorities, overrides, tiers, failures.
+#include "synergy_engine/card_knowledge.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace synergy_engine {
+namespace {
+
+using json = nlohmann::json;
+
+json card(const std::string& name, json extra = json::object()) {
+  json r = {{"name", name},
+            {"race", "Beast"},
+            {"tier", 1},
+            {"atk", 1},
+            {"health", 1},
+            {"battlecry", false},
+            {"deathrattle", false},
+            {"divine_shield", false},
+            {"taunt", false},
+            {"reborn", false},
+            {"windfury", false}};
+  r.update(extra);
+  return r;
+}
+
+TEST(CardKnowledge, AutomaticTagsFromTribeAndKeywords) {
+  EXPECT_EQ(_auto_tags(card("A", {{"race", "NEUTRAL"}})), std::vector<std::string>{});
+  EXPECT_EQ(_auto_tags(card("A", {{"race", "All"}})), std::vector<std::string>{});
+  EXPECT_EQ(_auto_tags(card("A", {{"race", "BEAST"}, {"taunt", true}, {"rally", 1}})),
+            (std::vector<std::string>{"beast", "taunt", "rally"}));
+}
+
+TEST(CardKnowledge, AutomaticPriorityAndRole) {
+  struct Case {
+    json extra;
+    int priority;
+    const char* role;
+  };
+  for (const Case& c : {Case{{{"tier", 3}, {"atk", 4}, {"health", 5}}, 53, "utility"},
+                        Case{{{"tier", 7}, {"atk", 30}, {"health", 30}}, 105, "frontline"},
+                        Case{{{"tier", 9}, {"atk", 20}, {"health", 40}}, 55, "frontline"},
+                        Case{{{"tier", 2}, {"atk", 7}, {"health", 6}}, 44, "carry"},
+                        Case{{{"tier", 2}, {"atk", 7}, {"health", 7}}, 44, "frontline"},
+                        Case{{{"tier", 1}, {"taunt", true}}, 30, "frontline"}}) {
+    json rec = card("A", c.extra);
+    EXPECT_EQ(_auto_priority(rec), c.priority) << rec.dump();
+    EXPECT_EQ(_auto_roles(rec), std::vector<std::string>{c.role}) << rec.dump();
+  }
+}
+
+TEST(CardKnowledge, OverridesMergeTagsAndReplaceRolesAndPriority) {
+  auto k = CardKnowledge::from_json(json::array(
+      {card("Brann Bronzebeard", {{"race", "Neutral"}, {"battlecry", true}, {"tier", 5}}),
+       card("Plain Cat"), card("Wrath Weaver", {{"race", "Demon"}})}));
+  EXPECT_EQ(
+      k.CARD_TAGS.at("Brann Bronzebeard"),
+      (std::vector<std::string>{"battlecry", "scaling", "engine", "trigger_abuse", "flex_scaler"}));
+  EXPECT_EQ(k.CARD_ROLES.at("Brann Bronzebeard"),
+            (std::vector<std::string>{"engine", "support", "backline"}));
+  EXPECT_EQ(k.CARD_PRIORITY.at("Brann Bronzebeard"), 100);
+  EXPECT_EQ(k.CARD_ROLES.at("Plain Cat"), std::vector<std::string>{"utility"});
+  EXPECT_EQ(k.CARD_PRIORITY.at("Plain Cat"), 30);
+  EXPECT_EQ(k.CARD_PRIORITY.at("Wrath Weaver"), 30) << "no priority row: the automatic value";
+  EXPECT_FALSE(k.CARD_PRIORITY.contains("Kangor's Apprentice")) << "a row without a record";
+}
+
+TEST(CardKnowledge, TierLookupTakesTheFirstWholeNumberOneToSeven) {
+  auto k = CardKnowledge::from_json(
+      json::array({card("A", {{"techlevel", 0}, {"tier", 4}}), card("B", {{"tier", "4"}}),
+                   card("C", {{"tier", 2.5}, {"TIER", 6}}), card("D", {{"tier", 1}}),
+                   card("D", {{"tier", 3}})}));
+  EXPECT_EQ(k.get_card_tier("A"), 4);
+  EXPECT_EQ(k.get_card_tier("B"), std::nullopt);
+  EXPECT_EQ(k.get_card_tier("C"), 6);
+  EXPECT_EQ(k.get_card_tier("D"), 3) << "the later record of a name wins";
+  EXPECT_EQ(k.get_card_tier("Nobody"), std::nullopt);
+}
+
+TEST(CardKnowledge, LoadingFailsWithoutUsableCardData) {
+  test_support::TempDir dir;
+  common::Folders folders{dir / "res", dir / "work", std::nullopt};
+  try {
+    CardKnowledge::load(folders);
+    FAIL() << "loaded without a file";
+  } catch (const CardDataError& e) {
+    EXPECT_STREQ(e.what(),
+                 "bg_card_data.json not found. Place it in the same folder as synergy_engine.");
+  }
+  for (const char* text : {"{not json", "{}", "[{\"name\": \"A\"}]", "[1]"}) {
+    test_support::write_file(dir / "work" / "bg_card_data.json", text);
+    EXPECT_THROW(CardKnowledge::load(folders), CardDataError) << text;
+  }
+  test_support::write_file(dir / "work" / "bg_card_data.json", json::array({card("A")}).dump());
+  EXPECT_EQ(CardKnowledge::load(folders)._CARD_DB.size(), 1u);
+}
+
+TEST(CardKnowledge, TheBundledCardDataLoads) {
+  auto root = test_support::source_dir() / "data";
+  auto k = CardKnowledge::load(common::Folders{root, root, std::nullopt});
+  EXPECT_GT(k._CARD_DB.size(), 50u);
+  for (const auto& [name, roles] : k.CARD_ROLES) EXPECT_FALSE(roles.empty()) << name;
+}
+
+}  // namespace
+}  // namespace synergy_engine
