@@ -1,0 +1,333 @@
+// Scoring every composition against the board, and the shop-availability tests.
+#include "synergy_engine/scoring.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace synergy_engine {
+
+namespace {
+
+using json = nlohmann::json;
+
+enum class Where { kBoard, kShop };
+struct NamedBonus {
+  const char* card;
+  Where where;
+  double bonus;
+};
+
+// The cards that carry each composition, and what having them is worth.
+const std::map<std::string, std::vector<NamedBonus>>& named_bonuses() {
+  using W = Where;
+  static const std::map<std::string, std::vector<NamedBonus>> table = {
+      {"Trigger Abuse",
+       {{"Rylak Metalhead", W::kBoard, 45},
+        {"Titus Rivendare", W::kBoard, 35},
+        {"Titus Rivendare", W::kShop, 18},
+        {"Drakkari Enchanter", W::kBoard, 18},
+        {"Monstrous Macaw", W::kBoard, 20}}},
+      {"Battlecry Scaling",
+       {{"Brann Bronzebeard", W::kBoard, 40},
+        {"Murkeye", W::kBoard, 35},
+        {"Young Murk-Eye", W::kBoard, 30}}},
+      {"Deathrattle Scaling",
+       {{"Goldrinn, the Great Wolf", W::kBoard, 45},
+        {"Macaw", W::kBoard, 25},
+        {"Monstrous Macaw", W::kBoard, 25},
+        {"Titus Rivendare", W::kBoard, 35}}},
+      {"Quilboar Gems",
+       {{"Pokey Thornmantle", W::kBoard, 45},
+        {"Charlga", W::kBoard, 35},
+        {"Gem Smuggler", W::kShop, 20}}},
+      {"Elemental Scaling",
+       {{"Kalecgos, Arcane Aspect", W::kBoard, 50},
+        {"Wildfire Elemental", W::kBoard, 35},
+        {"Technical Element", W::kBoard, 30},
+        {"Tavern Tempest", W::kShop, 20}}},
+      {"Dragon Scaling",
+       {{"Kalecgos, Arcane Aspect", W::kBoard, 45},
+        {"Nightbane, Ignited", W::kBoard, 35},
+        {"Tarecgosa", W::kBoard, 30},
+        {"Ignition Specialist", W::kBoard, 25}}},
+      {"Naga Scaling",
+       {{"Tidemistress Athissa", W::kBoard, 50},
+        {"Ruthless Queensguard", W::kBoard, 35},
+        {"Shoalfin Mystic", W::kBoard, 25},
+        {"Deep-Sea Angler", W::kShop, 18}}},
+      {"Mech Synergy",
+       {{"Deflect-o-Bot", W::kBoard, 40},
+        {"Auto Assembler", W::kBoard, 30},
+        {"Transport Reactor", W::kBoard, 35},
+        {"Charging Czarina", W::kBoard, 25}}},
+      {"Demon Synergy",
+       {{"Tichondrius", W::kBoard, 50},
+        {"Void Pup Trainer", W::kBoard, 35},
+        {"Famished Felbat", W::kBoard, 30}}},
+      {"Murloc Scaling",
+       {{"King Bagurgle", W::kBoard, 50},
+        {"Mama Mrrglton", W::kBoard, 30},
+        {"Papa Mrrglton", W::kBoard, 30},
+        {"Futurefin", W::kBoard, 35},
+        {"Deepwater Chieftain", W::kShop, 18},
+        {"Choral Mrrrglr", W::kBoard, 40}}},
+      {"Pirate Scaling",
+       {{"Ship Master Eudora", W::kBoard, 50},
+        {"Captain Sanders", W::kBoard, 40},
+        {"Sky Admiral Rogers", W::kBoard, 30},
+        {"Brazen Buccaneer", W::kBoard, 25},
+        {"Proud Privateer", W::kBoard, 35}}},
+      {"Beast Scaling",
+       {{"Goldrinn, the Great Wolf", W::kBoard, 55},
+        {"Monstrous Macaw", W::kBoard, 35},
+        {"Rylak Metalhead", W::kBoard, 30},
+        {"Stalwart Kodo", W::kBoard, 40},
+        {"Spiked Savior", W::kBoard, 25}}},
+      {"Undead Scaling",
+       {{"Eternal Summoner", W::kBoard, 50},
+        {"Sinrunner Blanchy", W::kBoard, 35},
+        {"Catacomb Crasher", W::kBoard, 35},
+        {"Stitched Salvager", W::kBoard, 40},
+        {"Forsaken Weaver", W::kBoard, 30},
+        {"Eternal Knight", W::kBoard, 35}}},
+      {"Back to Back",
+       {{"Farseer Nobundo", W::kBoard, 60},
+        {"Balinda Stonehearth", W::kBoard, 55},
+        {"Maelstrom Emergent", W::kBoard, 50},
+        {"Felfire Conjurer", W::kBoard, 40},
+        {"Ignition Specialist", W::kBoard, 45},
+        {"Abyssal Bruiser", W::kBoard, 40},
+        {"Timecap'n Hooktail", W::kBoard, 35},
+        {"Cataclysmic Harbinger", W::kBoard, 45}}},
+  };
+  return table;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+std::vector<std::string> text_list(const json& state, const char* key) {
+  auto it = state.find(key);
+  if (it == state.end() || !it->is_array()) return {};
+  std::vector<std::string> out;
+  for (const auto& v : *it) {
+    if (v.is_string()) out.push_back(v.get<std::string>());
+  }
+  return out;
+}
+
+std::string text_or(const json& state, const char* key, const std::string& fallback) {
+  auto it = state.find(key);
+  return (it != state.end() && it->is_string()) ? it->get<std::string>() : fallback;
+}
+
+double health_of(const json& state) {
+  auto it = state.find("health");
+  return (it != state.end() && it->is_number()) ? it->get<double>() : 30.0;
+}
+
+std::string capitalised(std::string s) {
+  size_t b = s.find_first_not_of(" \t");
+  size_t e = s.find_last_not_of(" \t");
+  s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
+  for (size_t i = 0; i < s.size(); ++i) {
+    s[i] = static_cast<char>(i == 0 ? std::toupper(static_cast<unsigned char>(s[i]))
+                                    : std::tolower(static_cast<unsigned char>(s[i])));
+  }
+  return s;
+}
+
+bool truthy(const json& v) {
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) return v.get<double>() != 0.0;
+  if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> card_names(const json& list) {
+  std::vector<std::string> out;
+  if (!list.is_array()) return out;
+  for (const auto& v : list) {
+    if (v.is_string()) {
+      out.push_back(v.get<std::string>());
+    } else if (v.is_object() && v.contains("name") && v["name"].is_string()) {
+      out.push_back(v["name"].get<std::string>());
+    }
+  }
+  return out;
+}
+
+nlohmann::ordered_json CompScoreRow::to_json() const {
+  nlohmann::ordered_json sub = nullptr;
+  if (subcomp) {
+    sub = {{"name", subcomp->name},
+           {"key_cards", subcomp->key_cards},
+           {"plan", subcomp->plan},
+           {"difficulty", subcomp->difficulty}};
+  }
+  return {{"name", name},
+          {"score", score},
+          {"plan", plan},
+          {"difficulty", difficulty},
+          {"subcomp", sub},
+          {"tribes_required", tribes_required},
+          {"filtered_by_tribes", filtered_by_tribes}};
+}
+
+bool is_duos_card(const std::string& card_name) {
+  return DUOS_TEAMMATE_CARDS().contains(card_name);
+}
+
+Density calculate_density(const Engine& e, const std::vector<std::string>& board,
+                          const std::string& mode) {
+  Density d;
+  for (const auto& name : board) {
+    auto tags = e.cards.CARD_TAGS.find(name);
+    if (tags == e.cards.CARD_TAGS.end()) continue;
+    if (mode == "solo" && is_duos_card(name)) continue;
+    auto p = e.cards.CARD_PRIORITY.find(name);
+    double weight = (p == e.cards.CARD_PRIORITY.end() ? 50 : p->second) / 50.0;
+    for (const auto& t : tags->second) d[t] += weight;
+  }
+  return d;
+}
+
+bool is_comp_playable(const Composition& comp, const std::vector<std::string>& active_tribes) {
+  if (active_tribes.empty() || comp.tribes_required.empty()) return true;
+  return std::all_of(comp.tribes_required.begin(), comp.tribes_required.end(),
+                     [&](const std::string& t) { return contains(active_tribes, t); });
+}
+
+std::optional<SubcompVariant> get_subcomp_variant(const std::vector<std::string>& board,
+                                                  const std::string& best_comp_name) {
+  auto it = SUBCOMP_VARIANTS().find(best_comp_name);
+  if (it == SUBCOMP_VARIANTS().end()) return std::nullopt;
+  const SubcompVariant* best = nullptr;
+  int best_count = 0;
+  for (const auto& v : it->second) {
+    int count = 0;
+    for (const auto& card : v.key_cards) count += contains(board, card) ? 1 : 0;
+    if (count > best_count) {
+      best = &v;
+      best_count = count;
+    }
+  }
+  if (!best) return std::nullopt;
+  return *best;
+}
+
+double score_comp(const Engine& e, const Composition& comp, const Density& density,
+                  const std::vector<std::string>& board, const std::vector<std::string>& shop,
+                  const json& state) {
+  double score = 0;
+  for (const auto& [tag, weight] : comp.requirements) {
+    auto it = density.find(tag);
+    if (it != density.end()) score += it->second * weight;
+  }
+  std::string hero = text_or(state, "hero", "");
+  if (e.heroes.hero_favors_comp(hero, comp.name)) score += 30;
+  if (auto it = named_bonuses().find(comp.name); it != named_bonuses().end()) {
+    for (const auto& b : it->second) {
+      if (contains(b.where == Where::kBoard ? board : shop, b.card)) score += b.bonus;
+    }
+  }
+  double health = health_of(state);
+  if (comp.name == "Elemental Scaling" && hero == "Chenvaala") score += 25;
+  if (comp.name == "Demon Synergy" && health <= 20) score += 15;
+  if (comp.name == "Scam / Utility" && health <= 15) score += 25;
+  if (comp.name == "Back to Back") {
+    for (const auto& name : shop) {
+      auto rec = e.cards._CARD_DB.find(name);
+      if (rec == e.cards._CARD_DB.end()) continue;
+      auto race = rec->second.find("race");
+      if (race != rec->second.end() && race->is_string() && race->get<std::string>() == "NEUTRAL") {
+        score += 10;
+      }
+    }
+  }
+  return std::max(0.0, score);
+}
+
+std::vector<CompScoreRow> build_comp_scores(const Engine& e, const json& state) {
+  if (!state.is_object() || !state.contains("board")) {
+    throw ScoringStateError("scoring state has no 'board'");
+  }
+  if (!state.contains("shop")) throw ScoringStateError("scoring state has no 'shop'");
+  std::string mode = text_or(state, "mode", "solo");
+  auto board = card_names(state["board"]);
+  auto shop = card_names(state["shop"]);
+  auto tribes = text_list(state, "active_tribes");
+  Density density = calculate_density(e, board, mode);
+  std::vector<CompScoreRow> rows;
+  rows.reserve(COMP_LIBRARY().size());
+  for (const auto& comp : COMP_LIBRARY()) {
+    CompScoreRow row;
+    row.name = comp.name;
+    row.plan = comp.plan;
+    row.difficulty = comp_difficulty(comp.name);
+    row.tribes_required = comp.tribes_required;
+    if (is_comp_playable(comp, tribes)) {
+      row.score = score_comp(e, comp, density, board, shop, state);
+      row.subcomp = get_subcomp_variant(board, comp.name);
+    } else {
+      row.filtered_by_tribes = true;
+    }
+    rows.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const CompScoreRow& a, const CompScoreRow& b) { return a.score > b.score; });
+  return rows;
+}
+
+bool is_card_available(const Engine& e, const std::string& card_name,
+                       const std::vector<std::string>& active_tribes, bool timewarp_active,
+                       const std::string& mode) {
+  if (mode == "solo" && is_duos_card(card_name)) return false;
+  auto rec_it = e.cards._CARD_DB.find(card_name);
+  if (rec_it == e.cards._CARD_DB.end()) return true;
+  const json& rec = rec_it->second;
+  if (timewarp_active && rec.contains("timewarped") && truthy(rec["timewarped"])) return true;
+  if (active_tribes.empty()) return true;
+  std::vector<std::string> tribes;
+  auto race = rec.find("race");
+  if (race == rec.end()) return true;  // empty text
+  if (race->is_array()) {
+    for (const auto& v : *race) {
+      if (v.is_string() && !v.get<std::string>().empty())
+        tribes.push_back(capitalised(v.get<std::string>()));
+    }
+  } else if (race->is_string()) {
+    std::string text = race->get<std::string>();
+    std::string up;
+    for (char c : text) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (up == "NEUTRAL" || up == "ALL" || up.empty()) return true;
+    char sep = 0;
+    for (char c : {'_', '/', ','}) {
+      if (text.find(c) != std::string::npos) {
+        sep = c;
+        break;
+      }
+    }
+    if (!sep) {
+      tribes.push_back(capitalised(text));
+    } else {
+      size_t start = 0;
+      while (true) {
+        size_t at = text.find(sep, start);
+        tribes.push_back(capitalised(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start)));
+        if (at == std::string::npos) break;
+        start = at + 1;
+      }
+    }
+  } else {
+    return true;
+  }
+  return std::any_of(tribes.begin(), tribes.end(),
+                     [&](const std::string& t) { return contains(active_tribes, t); });
+}
+
+}  // namespace synergy_engine
