@@ -1,0 +1,250 @@
+// Card grading: the audited critical lists, the fallback tables and the fit test.
+#include "synergy_engine/grading.h"
+
+#include <algorithm>
+
+#include "common/console.h"
+#include "common/data_search.h"
+#include "common/json_read.h"
+#include "common/text.h"
+#include "synergy_engine/comp_library.h"
+
+namespace synergy_engine {
+
+namespace {
+
+using Sets = std::map<std::string, std::set<std::string>>;
+
+const std::set<std::string>& audited_removals() {
+  static const std::set<std::string> s = {"Charlga", "Shudderwock", "Farseer Nobundo",
+                                          "Pokey Thornmantle"};
+  return s;
+}
+
+const Sets& audited_comp_additions() {
+  static const Sets t = {
+      {"Beast Scaling", {"Monstrous Macaw", "Rylak Metalhead", "Sinrunner Blanchy"}},
+      {"Deathrattle Scaling",
+       {"Goldrinn, the Great Wolf", "Monstrous Macaw", "Sanguine Champion", "Ship Master Eudora",
+        "Shipwrecked Rascal", "Stitched Salvager"}},
+      {"Battlecry Scaling",
+       {"Blazing Skyfin", "Captain Sanders", "Gem Smuggler", "Kalecgos, Arcane Aspect",
+        "King Bagurgle", "Rylak Metalhead", "Sanguine Champion", "Shipwrecked Rascal"}},
+      {"Trigger Abuse", {"Monstrous Macaw", "Rylak Metalhead", "Sanguine Champion"}},
+      {"Naga Scaling", {"Tidemistress Athissa"}},
+      {"Dragon Scaling", {"Blazing Skyfin"}},
+      {"Murloc Scaling", {"Blazing Skyfin"}},
+  };
+  return t;
+}
+
+const Sets& fallback_core_overrides() {
+  static const Sets t = {
+      {"Pirate Scaling",
+       {"Bigwig Bandit", "Blade Collector", "Dastardly Drust", "Shipwrecked Rascal"}},
+      {"Murloc Scaling", {"Aureate Laureate", "Blazing Skyfin"}},
+      {"Demon Synergy", {"Floating Watcher", "Soul Rewinder", "Wrath Weaver"}},
+  };
+  return t;
+}
+
+const Sets& fallback_tribe_lookup() {
+  static const Sets t = [] {
+    Sets s;
+    auto put = [&](std::initializer_list<const char*> cards, std::set<std::string> tribes) {
+      for (const char* c : cards) s[c] = tribes;
+    };
+    put({"Bigwig Bandit", "Blade Collector", "Shipwrecked Rascal", "Brazen Buccaneer",
+         "Dastardly Drust", "Doubloon Grifter", "Surfing Sylvar", "Lost City Looter",
+         "Defiant Shipwright", "Dual-Wield Corsair", "Southsea Busker", "Gunpowder Courier",
+         "Aureate Laureate", "Cap'n Hoggarr", "Ship Master Eudora", "Captain Sanders"},
+        {"Pirate"});
+    put({"Blazing Skyfin"}, {"Dragon", "Murloc"});
+    put({"King Bagurgle", "Choral Mrrrglr", "Mama Mrrglton", "Papa Mrrglton"}, {"Murloc"});
+    put({"Famished Felbat", "Tichondrius", "Wrath Weaver", "Floating Watcher", "Soul Rewinder",
+         "Twisted Wrathguard"},
+        {"Demon"});
+    put({"Goldrinn, the Great Wolf", "Stalwart Kodo", "Monstrous Macaw", "Rylak Metalhead"},
+        {"Beast"});
+    put({"Eternal Summoner", "Catacomb Crasher", "Stitched Salvager"}, {"Undead"});
+    put({"Sinrunner Blanchy"}, {"Beast", "Undead"});
+    put({"Tidemistress Athissa", "Maelstrom Emergent"}, {"Naga"});
+    put({"Junk Jouster", "Polarizing Beatboxer", "Transport Reactor"}, {"Mech"});
+    put({"Kalecgos, Arcane Aspect", "Fire-forged Evoker"}, {"Dragon"});
+    put({"Gem Smuggler", "Sanguine Champion", "Earthsong Shaman"}, {"Quilboar"});
+    put({"Ultraviolet Ascendant", "Wildfire Elemental"}, {"Elemental"});
+    put({"Refreshing Anomaly", "Brann Bronzebeard", "Titus Rivendare", "Drakkari Enchanter",
+         "Balinda Stonehearth", "Cataclysmic Harbinger", "Patient Scout"},
+        {});
+    return s;
+  }();
+  return t;
+}
+
+bool in(const Sets& table, const std::string& comp, const std::string& card) {
+  auto it = table.find(comp);
+  return it != table.end() && it->second.contains(card);
+}
+
+bool truthy(const nlohmann::json& v) {
+  if (v.is_boolean()) return v.get<bool>();
+  if (v.is_number()) return v.get<double>() != 0.0;
+  if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
+  return false;
+}
+
+}  // namespace
+
+const std::set<std::string>& VERIFIED_UNIVERSAL_CRITICAL() {
+  static const std::set<std::string> s = {"Titus Rivendare", "Brann Bronzebeard",
+                                          "Drakkari Enchanter"};
+  return s;
+}
+
+const std::set<std::string>& NEVER_BUY() {
+  static const std::set<std::string> s = {"Fodder"};
+  return s;
+}
+
+const std::map<std::string, std::string>& COMP_TO_TRIBE() {
+  static const std::map<std::string, std::string> t = {
+      {"Beast Scaling", "Beast"},   {"Pirate Scaling", "Pirate"},
+      {"Murloc Scaling", "Murloc"}, {"Dragon Scaling", "Dragon"},
+      {"Undead Scaling", "Undead"}, {"Elemental Scaling", "Elemental"},
+      {"Naga Scaling", "Naga"},     {"Quilboar Gems", "Quilboar"},
+      {"Mech Synergy", "Mech"},     {"Demon Synergy", "Demon"}};
+  return t;
+}
+
+const std::map<std::string, std::vector<std::string>>& COMP_TO_KEYWORDS() {
+  static const std::map<std::string, std::vector<std::string>> t = {
+      {"Battlecry Scaling", {"battlecry"}},
+      {"Deathrattle Scaling", {"deathrattle"}},
+      {"Back to Back", {"naga", "spell", "battlecry"}},
+      {"Trigger Abuse", {"deathrattle", "battlecry"}}};
+  return t;
+}
+
+TribeLookup _load_tribe_lookup(const common::Folders& folders) {
+  auto path =
+      common::search_paths(common::PlaceList::kAuditCopy, "bg_cards_truth.json", folders).front();
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    common::console_tagged(
+        "synergy_engine_extensions",
+        "tribe truth JSON not found at " + path.string() + "; using fallback dict only.");
+    return {};
+  }
+  auto doc = common::read_json_file(path);
+  if (!doc) {
+    common::console_tagged(
+        "synergy_engine_extensions",
+        "failed to load " + path.string() + ": not valid JSON; using fallback dict only.");
+    return {};
+  }
+  TribeLookup out;
+  if (!doc->is_object() || !doc->contains("cards") || !(*doc)["cards"].is_array()) return out;
+  for (const auto& c : (*doc)["cards"]) {
+    if (!c.is_object() || !c.contains("is_pool_minion") || !truthy(c["is_pool_minion"])) continue;
+    if (!c.contains("name") || !c["name"].is_string() || c["name"].get<std::string>().empty())
+      continue;
+    std::set<std::string> tribes;
+    if (auto t = c.find("tribes"); t != c.end() && t->is_array()) {
+      for (const auto& v : *t) {
+        if (v.is_string()) tribes.insert(v.get<std::string>());
+      }
+    }
+    out[c["name"].get<std::string>()] = std::move(tribes);
+  }
+  return out;
+}
+
+std::set<std::string> Grader::grading_tags(const std::string& card) const {
+  std::set<std::string> tags;
+  if (auto it = cards_.CARD_TAGS.find(card); it != cards_.CARD_TAGS.end()) {
+    for (const auto& t : it->second) tags.insert(common::to_lower_ascii(t));
+  }
+  if (auto it = tribes_.find(card); it != tribes_.end()) {
+    for (const auto& t : it->second) tags.insert(common::to_lower_ascii(t));
+  }
+  if (tags.empty()) {
+    if (auto it = fallback_tribe_lookup().find(card); it != fallback_tribe_lookup().end()) {
+      for (const auto& t : it->second) tags.insert(common::to_lower_ascii(t));
+    }
+  }
+  return tags;
+}
+
+bool Grader::fits(const std::string& card, const std::string& comp) const {
+  auto tags = grading_tags(card);
+  if (auto t = COMP_TO_TRIBE().find(comp); t != COMP_TO_TRIBE().end()) {
+    if (tags.contains(common::to_lower_ascii(t->second))) return true;
+  }
+  if (auto k = COMP_TO_KEYWORDS().find(comp); k != COMP_TO_KEYWORDS().end()) {
+    for (const auto& word : k->second) {
+      if (tags.contains(word)) return true;
+    }
+  }
+  return false;
+}
+
+bool Grader::is_critical_for_comp_audited(const std::string& card, const std::string& comp) const {
+  if (audited_removals().contains(card)) return false;
+  if (VERIFIED_UNIVERSAL_CRITICAL().contains(card)) return true;
+  if (in(CRITICAL_SUPPORT_BY_COMP(), comp, card)) return true;
+  return in(audited_comp_additions(), comp, card);
+}
+
+std::string Grader::classify_card_for_comp(const std::string& card, const std::string& comp,
+                                           std::optional<int>) const {
+  if (card.empty() || comp.empty()) return FILL;
+  if (NEVER_BUY().contains(card)) return FILL;
+  if (is_critical_for_comp_audited(card, comp)) return CORE;
+  if (in(fallback_core_overrides(), comp, card)) return CORE;
+  if (fits(card, comp)) return SUPPORT;
+  return FILL;
+}
+
+std::vector<GradedEntry> Grader::classify_board(const nlohmann::json& board,
+                                                const std::string& comp,
+                                                std::optional<int> tier) const {
+  std::vector<GradedEntry> out;
+  if (!board.is_array()) return out;
+  for (const auto& el : board) {
+    std::string name;
+    if (el.is_string()) {
+      name = el.get<std::string>();
+    } else if (el.is_object()) {
+      auto n = el.find("name");
+      name = (n != el.end() && n->is_string()) ? n->get<std::string>() : "?";
+    } else {
+      name = el.dump();
+    }
+    out.push_back({name, classify_card_for_comp(name, comp, tier)});
+  }
+  return out;
+}
+
+std::vector<GradedEntry> Grader::classify_shop(const std::vector<std::string>& shop,
+                                               const std::string& comp,
+                                               std::optional<int> tier) const {
+  std::vector<GradedEntry> out;
+  for (const auto& card : shop) {
+    if (card.empty() || comp.empty()) {
+      out.push_back({card, "none"});
+      continue;
+    }
+    std::string grade = classify_card_for_comp(card, comp, tier);
+    if (grade == FILL && !fits(card, comp)) grade = "none";
+    out.push_back({card, grade});
+  }
+  return out;
+}
+
+std::map<std::string, int> grade_counts(const std::vector<GradedEntry>& graded) {
+  std::map<std::string, int> out = {{"core", 0}, {"support", 0}, {"fill", 0}, {"none", 0}};
+  for (const auto& e : graded) out[e.tag.empty() ? std::string(FILL) : e.tag] += 1;
+  return out;
+}
+
+}  // namespace synergy_engine
