@@ -49,6 +49,7 @@ class Grader {
                                          std::optional<int> current_tier = std::nullopt) const;
   bool fits(const std::string& card_name, const std::string& comp_name) const;
   std::set<std::string> grading_tags(const std::string& card_name) const;
+  const CardKnowledge& cards() const { return cards_; }
 
  private:
   const CardKnowledge& cards_;
