@@ -1,0 +1,36 @@
+// How likely the player is to see one minion when refreshing the tavern, from shop_prob_db.json.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "synergy_engine/card_knowledge.h"
+
+namespace synergy_engine {
+
+class ShopOdds {
+ public:
+  ShopOdds(const CardKnowledge& cards, std::optional<nlohmann::json> table)  // cards outlive it
+      : cards_(&cards), _SHOP_PROB_DB(std::move(table)) {}
+
+  // Percent per refresh; absent when the table or the card's tier is unknown.
+  std::optional<double> prob_per_roll(const std::string& card, int tavern_tier) const;
+  std::optional<double> expected_rolls_to_find(const std::string& card, int tavern_tier) const;
+  std::optional<double> prob_find_in_n_rolls(const std::string& card, int tavern_tier, int n) const;
+  std::optional<double> expected_rolls_for_triple(const std::string& card, int tavern_tier) const;
+  // Advice lines for the state's `target_card` (`tavern_tier` 4 and `gold` 0 when absent).
+  std::vector<std::string> get_target_probability(const nlohmann::json& state) const;
+
+  const std::optional<nlohmann::json>& table() const { return _SHOP_PROB_DB; }
+
+ private:
+  const CardKnowledge* cards_;
+  std::optional<nlohmann::json> _SHOP_PROB_DB;
+};
+
+// Reads shop_prob_db.json by the three-place search: the first existing file, or absent.
+std::optional<nlohmann::json> _load_shop_prob_db(const common::Folders& folders);
+
+}  // namespace synergy_engine
