@@ -1,0 +1,48 @@
+// Ranking a trinket offer by recorded tier and impact and by how its text's tribes fit the lobby.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/folders.h"
+
+namespace synergy_engine {
+
+struct RankedTrinket {
+  std::string name;
+  std::string tier;
+  std::string impact;
+  std::vector<std::string> favored_comps;
+  std::vector<std::string> tribe_refs;
+  int tribe_modifier = 0;
+  std::string tribe_status;
+  int score = 0;
+  std::string text;
+  std::string reason;
+
+  nlohmann::ordered_json to_json() const;
+};
+
+// The tribes a card text references as whole words ("Murlocs" counts), in tribe order.
+std::vector<std::string> tribe_refs_of(const std::string& text);
+
+class TrinketAdvice {
+ public:
+  explicit TrinketAdvice(std::optional<nlohmann::json> table) : _TRINKET_DB(std::move(table)) {}
+  // The three-place search; the first existing file, absent when it cannot be read.
+  static TrinketAdvice load(const common::Folders& folders);
+
+  int score_trinket_tribe_fit(const std::string& name,
+                              const std::vector<std::string>& tribes) const;
+  std::vector<RankedTrinket> rank_trinkets_with_tribes(
+      const std::vector<std::string>& names, const std::vector<std::string>& tribes) const;
+  std::vector<RankedTrinket> get_trinket_advice(const nlohmann::json& state) const;
+
+ private:
+  const nlohmann::json* record(const std::string& name) const;
+  std::optional<nlohmann::json> _TRINKET_DB;
+};
+
+}  // namespace synergy_engine
