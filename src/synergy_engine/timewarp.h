@@ -1,0 +1,40 @@
+// Timewarp advice: the strongest Timewarped cards for the best composition around a visit.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "synergy_engine/engine.h"
+
+namespace synergy_engine {
+
+inline constexpr int _CARD_TYPE_MINION = 4;
+inline constexpr int _CARD_TYPE_SPELL = 5;
+inline constexpr int _CARD_TYPE_TRINKET = 42;
+
+struct TimewarpPick {
+  std::string name;
+  int atk = 0;
+  int health = 0;
+  std::string text;        // the first 90 characters
+  std::string type_label;  // "minion", "spell", "trinket" or "?"
+  int _score = 0;          // attack plus health
+};
+
+class TimewarpAdvice {
+ public:
+  explicit TimewarpAdvice(nlohmann::ordered_json table) : _TIMEWARPED_DB(std::move(table)) {}
+  // The three-place search; an empty map when missing or unreadable.
+  static TimewarpAdvice load(const common::Folders& folders);
+
+  std::vector<TimewarpPick> get_timewarped_picks_for_comp(
+      const std::string& comp, std::optional<int> card_type = std::nullopt, int top_n = 5) const;
+  std::vector<std::string> get_timewarp_advice(const Engine& e, const nlohmann::json& state) const;
+
+ private:
+  nlohmann::ordered_json _TIMEWARPED_DB;
+};
+
+}  // namespace synergy_engine
