@@ -8,9 +8,11 @@
 namespace bgkestrel {
 
 const std::vector<Command>& command_table() {
-  static const std::vector<Command> table = {
-      replay_command(),
-  };
+  static const std::vector<Command> table = [] {
+    std::vector<Command> t = {replay_command()};
+    for (auto& c : engine_commands()) t.push_back(std::move(c));
+    return t;
+  }();
   return table;
 }
 

@@ -29,5 +29,6 @@ const std::vector<Command>& command_table();
 int run(int argc, const char* const* argv);
 
 Command replay_command();
+std::vector<Command> engine_commands();
 
 }  // namespace bgkestrel

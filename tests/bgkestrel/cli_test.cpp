@@ -88,3 +88,36 @@ TEST(HsLogReader, WithoutAnyLogItStopsEvenWhenGivenAPath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BgkestrelEngine, CompsShowsScoresLockGradesAndSellOrder) {
+  auto r = run(bin("bgkestrel") +
+               " comps --board 'Brann Bronzebeard|Titus Rivendare|Wrath Weaver' --shop Scallywag"
+               " --tribes 'Beast|Demon' 2>/dev/null");
+  ASSERT_EQ(r.status, 0);
+  auto j = nlohmann::ordered_json::parse(r.out);
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : j.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"build_comp_scores", "detect_locked_comp", "classify_board",
+                                            "classify_shop", "sell_order"}));
+  EXPECT_EQ(j["build_comp_scores"].size(), 16u);
+  EXPECT_EQ(j["build_comp_scores"][0]["name"], "Trigger Abuse");
+  EXPECT_EQ(j["sell_order"][0]["card"], "Wrath Weaver");
+}
+
+TEST(BgkestrelEngine, StateFileWithOptionsOverIt) {
+  test_support::TempDir dir;
+  test_support::write_file(dir / "state.json", R"({"board": ["Goldrinn, the Great Wolf"], "shop": [], "comp": "Mech Synergy"})");
+  auto r = run(bin("bgkestrel") + " pivot --state " + (dir / "state.json").string() +
+               " --to 'Beast Scaling' 2>/dev/null");
+  ASSERT_EQ(r.status, 0);
+  auto j = nlohmann::json::parse(r.out)["get_pivot_summary"];
+  EXPECT_EQ(j["cards_kept"].size(), 1u);
+  EXPECT_EQ(j["cores_needed"], nlohmann::json::array({"Stalwart Kodo"}));
+  auto bad = run(bin("bgkestrel") + " comps --state /no/such/state.json 2>&1 >/dev/null");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_NE(bad.out.find("cannot read state file"), std::string::npos);
+}
+
+}  // namespace

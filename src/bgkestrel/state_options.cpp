@@ -1,0 +1,91 @@
+// Building the state map from the shared options.
+#include "bgkestrel/state_options.h"
+
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "bgkestrel/commands.h"
+
+namespace bgkestrel {
+
+std::vector<std::string> split_list(const std::string& text) {
+  std::vector<std::string> out;
+  if (text.empty()) return out;
+  size_t start = 0;
+  while (true) {
+    size_t at = text.find('|', start);
+    std::string part = text.substr(start, at == std::string::npos ? std::string::npos : at - start);
+    size_t b = part.find_first_not_of(' '), e = part.find_last_not_of(' ');
+    if (b != std::string::npos) out.push_back(part.substr(b, e - b + 1));
+    if (at == std::string::npos) return out;
+    start = at + 1;
+  }
+}
+
+std::vector<std::string> names_of(const nlohmann::json& state, const char* key) {
+  std::vector<std::string> out;
+  auto it = state.find(key);
+  if (it == state.end() || !it->is_array()) return out;
+  for (const auto& v : *it) {
+    if (v.is_string()) {
+      out.push_back(v.get<std::string>());
+    } else if (v.is_object() && v.contains("name") && v["name"].is_string()) {
+      out.push_back(v["name"].get<std::string>());
+    }
+  }
+  return out;
+}
+
+void StateOptions::add_to(CLI::App& sub) {
+  sub.add_option("--board", board, "board card names, separated by |");
+  sub.add_option("--shop", shop, "shop card names, separated by |");
+  sub.add_option("--hand", hand, "hand card names, separated by |");
+  sub.add_option("--tribes", tribes, "the lobby's tribes, separated by |");
+  sub.add_option("--hero", hero, "the hero's name");
+  sub.add_option("--mode", mode, "solo or duos")->check(CLI::IsMember({"solo", "duos"}));
+  sub.add_option("--tier", tier, "tavern tier");
+  sub.add_option("--gold", gold, "gold");
+  sub.add_option("--health", health, "health");
+  sub.add_option("--turn", turn, "turn");
+  sub.add_option("--comp", comp, "the composition to grade or rank for");
+  sub.add_option("--state", state_file, "a JSON state map (- for standard input)");
+}
+
+nlohmann::json StateOptions::build() const {
+  nlohmann::json s = nlohmann::json::object();
+  if (state_file) {
+    std::string text;
+    if (*state_file == "-") {
+      std::ostringstream buf;
+      buf << std::cin.rdbuf();
+      text = buf.str();
+    } else {
+      std::ifstream in(*state_file, std::ios::binary);
+      if (!in) throw UsageError{"cannot read state file: " + *state_file};
+      std::ostringstream buf;
+      buf << in.rdbuf();
+      text = buf.str();
+    }
+    s = nlohmann::json::parse(text, nullptr, false);
+    if (s.is_discarded() || !s.is_object())
+      throw UsageError{"the state is not a JSON object: " + *state_file};
+  }
+  if (board) s["board"] = split_list(*board);
+  if (shop) s["shop"] = split_list(*shop);
+  if (hand) s["hand"] = split_list(*hand);
+  if (tribes) s["active_tribes"] = split_list(*tribes);
+  if (hero) s["hero"] = *hero;
+  if (mode) s["mode"] = *mode;
+  if (tier) s["tavern_tier"] = *tier, s["tier"] = *tier;
+  if (gold) s["gold"] = *gold;
+  if (health) s["health"] = *health;
+  if (turn) s["turn"] = *turn;
+  if (comp) s["comp"] = *comp;
+  // The engine's functions need a board and a shop; a command line without them means none.
+  if (!s.contains("board")) s["board"] = nlohmann::json::array();
+  if (!s.contains("shop")) s["shop"] = nlohmann::json::array();
+  return s;
+}
+
+}  // namespace bgkestrel
