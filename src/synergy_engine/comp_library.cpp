@@ -275,13 +275,15 @@ const std::vector<std::string>& _ALL_TRIBES() {
 
 namespace {
 
-oj not_found_record() {
-  return oj{{"power_type", "unknown"},
-            {"cost", 0},
-            {"armor", 0},
-            {"hp_text", ""},
-            {"favored_comps", oj::array()},
-            {"sequencing_note", "No hero data available. Play standard turn sequence."}};
+const oj& not_found_record() {
+  static const oj rec =
+      oj{{"power_type", "unknown"},
+         {"cost", 0},
+         {"armor", 0},
+         {"hp_text", ""},
+         {"favored_comps", oj::array()},
+         {"sequencing_note", "No hero data available. Play standard turn sequence."}};
+  return rec;
 }
 
 // Lowered, with everything but a-z and 0-9 removed.
@@ -359,7 +361,7 @@ HeroKnowledge HeroKnowledge::load(const common::Folders& folders) {
   return from_json(doc);
 }
 
-oj HeroKnowledge::get_hero_data(const std::string& hero_name) const {
+const oj& HeroKnowledge::get_hero_data(const std::string& hero_name) const {
   if (auto it = HERO_DB.find(hero_name); it != HERO_DB.end() && !it->empty()) return *it;
   std::string q = normalise(hero_name);
   if (q.empty()) return not_found_record();
@@ -381,7 +383,7 @@ bool HeroKnowledge::hero_favors_comp(const std::string& hero_name, const std::st
 
 int HeroKnowledge::get_hero_starting_health(const std::string& hero_name) const {
   if (common::to_lower_ascii(hero_name).find("patchwerk") != std::string::npos) return 60;
-  auto rec = get_hero_data(hero_name);
+  const auto& rec = get_hero_data(hero_name);
   auto armor = rec.find("armor");
   int a = (armor != rec.end() && armor->is_number_integer()) ? armor->get<int>() : 0;
   return 30 + a;
@@ -401,7 +403,7 @@ std::vector<std::string>& HeroKnowledge::apply_hero_sequencing(
   std::string hero =
       (hero_it != state.end() && hero_it->is_string()) ? hero_it->get<std::string>() : "";
   if (hero.empty() || hero == "Unknown" || hero == "None") return plan;
-  auto rec = get_hero_data(hero);
+  const auto& rec = get_hero_data(hero);
   std::string note = text_of(rec, "sequencing_note");
   if (note.empty()) return plan;
   auto favored = text_list(rec, "favored_comps");

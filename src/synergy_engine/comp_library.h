@@ -50,7 +50,7 @@ class HeroKnowledge {
   static HeroKnowledge from_json(const nlohmann::ordered_json& heroes);
 
   // The record for a name: exact, then by the loose match of normalised names; never fails.
-  nlohmann::ordered_json get_hero_data(const std::string& hero_name) const;
+  const nlohmann::ordered_json& get_hero_data(const std::string& hero_name) const;
   bool hero_favors_comp(const std::string& hero_name, const std::string& comp_name) const;
   int get_hero_starting_health(const std::string& hero_name) const;
   // {"CRITICAL": .., "HIGH": .., "MEDIUM": ..} health levels by starting health.

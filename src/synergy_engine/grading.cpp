@@ -159,7 +159,25 @@ TribeLookup _load_tribe_lookup(const common::Folders& folders) {
   return out;
 }
 
+Grader::Grader(const CardKnowledge& cards, TribeLookup tribes)
+    : cards_(cards), tribes_(std::move(tribes)) {
+  auto add = [&](const std::string& card) {
+    if (tags_.contains(card)) return;
+    auto t = compute_tags(card);
+    tags_.emplace(card, std::vector<std::string>(t.begin(), t.end()));
+  };
+  for (const auto& [card, t] : cards_.CARD_TAGS) add(card);
+  for (const auto& [card, t] : tribes_) add(card);
+  for (const auto& [card, t] : fallback_tribe_lookup()) add(card);
+}
+
 std::set<std::string> Grader::grading_tags(const std::string& card) const {
+  auto it = tags_.find(card);
+  if (it == tags_.end()) return {};
+  return std::set<std::string>(it->second.begin(), it->second.end());
+}
+
+std::set<std::string> Grader::compute_tags(const std::string& card) const {
   std::set<std::string> tags;
   if (auto it = cards_.CARD_TAGS.find(card); it != cards_.CARD_TAGS.end()) {
     for (const auto& t : it->second) tags.insert(common::to_lower_ascii(t));
@@ -176,13 +194,18 @@ std::set<std::string> Grader::grading_tags(const std::string& card) const {
 }
 
 bool Grader::fits(const std::string& card, const std::string& comp) const {
-  auto tags = grading_tags(card);
+  auto it = tags_.find(card);
+  if (it == tags_.end()) return false;
+  const auto& tags = it->second;
+  auto has = [&](const std::string& w) {
+    return std::find(tags.begin(), tags.end(), w) != tags.end();
+  };
   if (auto t = COMP_TO_TRIBE().find(comp); t != COMP_TO_TRIBE().end()) {
-    if (tags.contains(common::to_lower_ascii(t->second))) return true;
+    if (has(common::to_lower_ascii(t->second))) return true;
   }
   if (auto k = COMP_TO_KEYWORDS().find(comp); k != COMP_TO_KEYWORDS().end()) {
     for (const auto& word : k->second) {
-      if (tags.contains(word)) return true;
+      if (has(word)) return true;
     }
   }
   return false;

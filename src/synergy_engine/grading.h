@@ -34,8 +34,7 @@ struct GradedEntry {
 // pure, safe on any thread.
 class Grader {
  public:
-  Grader(const CardKnowledge& cards, TribeLookup tribes)
-      : cards_(cards), tribes_(std::move(tribes)) {}
+  Grader(const CardKnowledge& cards, TribeLookup tribes);
 
   std::string classify_card_for_comp(const std::string& card_name, const std::string& comp_name,
                                      std::optional<int> current_tier = std::nullopt) const;
@@ -52,8 +51,12 @@ class Grader {
   const CardKnowledge& cards() const { return cards_; }
 
  private:
+  std::set<std::string> compute_tags(const std::string& card_name) const;
+
   const CardKnowledge& cards_;
   TribeLookup tribes_;
+  // Every known card's grading tags, worked out once: grading runs for every card every second.
+  std::unordered_map<std::string, std::vector<std::string>> tags_;
 };
 
 std::map<std::string, int> grade_counts(const std::vector<GradedEntry>& graded);

@@ -219,16 +219,19 @@ std::optional<SubcompVariant> get_subcomp_variant(const std::vector<std::string>
   return *best;
 }
 
-double score_comp(const Engine& e, const Composition& comp, const Density& density,
-                  const std::vector<std::string>& board, const std::vector<std::string>& shop,
-                  const json& state) {
+namespace {
+
+// The composition score with the hero's favoured compositions already looked up.
+double score_with_favored(const Engine& e, const Composition& comp, const Density& density,
+                          const std::vector<std::string>& board,
+                          const std::vector<std::string>& shop, const json& state,
+                          const std::string& hero, const std::vector<std::string>& favored) {
   double score = 0;
   for (const auto& [tag, weight] : comp.requirements) {
     auto it = density.find(tag);
     if (it != density.end()) score += it->second * weight;
   }
-  std::string hero = text_or(state, "hero", "");
-  if (e.heroes.hero_favors_comp(hero, comp.name)) score += 30;
+  if (contains(favored, comp.name) || contains(favored, "Any")) score += 30;
   if (auto it = named_bonuses().find(comp.name); it != named_bonuses().end()) {
     for (const auto& b : it->second) {
       if (contains(b.where == Where::kBoard ? board : shop, b.card)) score += b.bonus;
@@ -251,6 +254,26 @@ double score_comp(const Engine& e, const Composition& comp, const Density& densi
   return std::max(0.0, score);
 }
 
+std::vector<std::string> favored_of(const Engine& e, const std::string& hero) {
+  std::vector<std::string> out;
+  const auto& rec = e.heroes.get_hero_data(hero);
+  if (auto it = rec.find("favored_comps"); it != rec.end() && it->is_array()) {
+    for (const auto& v : *it) {
+      if (v.is_string()) out.push_back(v.get<std::string>());
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+double score_comp(const Engine& e, const Composition& comp, const Density& density,
+                  const std::vector<std::string>& board, const std::vector<std::string>& shop,
+                  const json& state) {
+  std::string hero = text_or(state, "hero", "");
+  return score_with_favored(e, comp, density, board, shop, state, hero, favored_of(e, hero));
+}
+
 std::vector<CompScoreRow> build_comp_scores(const Engine& e, const json& state) {
   if (!state.is_object() || !state.contains("board")) {
     throw ScoringStateError("scoring state has no 'board'");
@@ -261,6 +284,8 @@ std::vector<CompScoreRow> build_comp_scores(const Engine& e, const json& state) 
   auto shop = card_names(state["shop"]);
   auto tribes = text_list(state, "active_tribes");
   Density density = calculate_density(e, board, mode);
+  const std::string hero = text_or(state, "hero", "");
+  const auto favored = favored_of(e, hero);
   std::vector<CompScoreRow> rows;
   rows.reserve(COMP_LIBRARY().size());
   for (const auto& comp : COMP_LIBRARY()) {
@@ -270,7 +295,7 @@ std::vector<CompScoreRow> build_comp_scores(const Engine& e, const json& state) 
     row.difficulty = comp_difficulty(comp.name);
     row.tribes_required = comp.tribes_required;
     if (is_comp_playable(comp, tribes)) {
-      row.score = score_comp(e, comp, density, board, shop, state);
+      row.score = score_with_favored(e, comp, density, board, shop, state, hero, favored);
       row.subcomp = get_subcomp_variant(board, comp.name);
     } else {
       row.filtered_by_tribes = true;
