@@ -124,6 +124,16 @@ void repair_utf8(std::string& s) {
   s.swap(out);
 }
 
+std::string utf8_prefix(std::string_view s, size_t n) {
+  size_t i = 0, count = 0;
+  while (i < s.size() && count < n) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    ++count;
+  }
+  return std::string(s.substr(0, i));
+}
+
 std::string to_lower_ascii(std::string_view t) {
   std::string out(t);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -31,6 +31,9 @@ void repair_utf8(std::string& text);
 // True when the text is valid UTF-8.
 bool is_valid_utf8(std::string_view text);
 
+// The first `n` characters (code points) of UTF-8 text, never splitting one.
+std::string utf8_prefix(std::string_view text, size_t n);
+
 std::string to_lower_ascii(std::string_view text);
 std::string to_upper_ascii(std::string_view text);
 

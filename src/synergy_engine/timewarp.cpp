@@ -1,4 +1,5 @@
 // Timewarp picks and advice lines.
+#include "common/text.h"
 #include "synergy_engine/timewarp.h"
 
 #include <algorithm>
@@ -23,16 +24,6 @@ constexpr TimewarpHero kTimewarpHeroes[] = {{"Morchie", 5, "Minor"},
 int int_or(const oj& rec, const char* key, int fallback) {
   auto it = rec.find(key);
   return (it != rec.end() && it->is_number_integer()) ? it->get<int>() : fallback;
-}
-
-std::string first_chars(const std::string& s, size_t n) {
-  size_t i = 0, count = 0;
-  while (i < s.size() && count < n) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    ++count;
-  }
-  return s.substr(0, i);
 }
 
 }  // namespace
@@ -65,7 +56,7 @@ std::vector<TimewarpPick> TimewarpAdvice::get_timewarped_picks_for_comp(const st
     p.health = int_or(rec, "health", 0);
     auto text = rec.find("text");
     p.text =
-        first_chars(text != rec.end() && text->is_string() ? text->get<std::string>() : "", 90);
+        common::utf8_prefix(text != rec.end() && text->is_string() ? text->get<std::string>() : "", 90);
     p.type_label = card_type == _CARD_TYPE_MINION    ? "minion"
                    : card_type == _CARD_TYPE_SPELL   ? "spell"
                    : card_type == _CARD_TYPE_TRINKET ? "trinket"

@@ -49,17 +49,6 @@ std::string joined(const std::vector<std::string>& v) {
   return out;
 }
 
-// The first `n` characters (code points) of UTF-8 text, never splitting one.
-std::string first_chars(const std::string& s, size_t n) {
-  size_t i = 0, count = 0;
-  while (i < s.size() && count < n) {
-    ++i;
-    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
-    ++count;
-  }
-  return s.substr(0, i);
-}
-
 bool contains(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
 }
@@ -122,7 +111,7 @@ std::vector<RankedTrinket> TrinketAdvice::rank_trinkets_with_tribes(
     t.impact = text_or(*rec, "impact", "MEDIUM");
     if (auto fc = rec->find("favored_comps"); fc != rec->end()) t.favored_comps = strings(*fc);
     std::string text = text_or(*rec, "text", "");
-    t.text = first_chars(text, 80);
+    t.text = common::utf8_prefix(text, 80);
     t.tribe_refs = tribe_refs_of(text);
     t.tribe_modifier = score_trinket_tribe_fit(name, tribes);
     int base = 40 + (t.tier == "greater" ? 30 : 0) +

@@ -3,24 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "card_fixture.h"
+
 namespace synergy_engine {
 namespace {
 
 using json = nlohmann::json;
 
-json card(const std::string& name) {
-  return {{"name", name},
-          {"race", "Beast"},
-          {"tier", 1},
-          {"atk", 1},
-          {"health", 1},
-          {"battlecry", false},
-          {"deathrattle", false},
-          {"divine_shield", false},
-          {"taunt", false},
-          {"reborn", false},
-          {"windfury", false}};
-}
+using test::card;
 
 struct Fixture {
   CardKnowledge cards = CardKnowledge::from_json(

@@ -1,6 +1,7 @@
 // Discover ranking, critical engines on a board and the hero protection warnings.
 #include <gtest/gtest.h>
 
+#include "card_fixture.h"
 #include "synergy_engine/discover_ranking.h"
 #include "synergy_engine/protection.h"
 
@@ -9,11 +10,7 @@ namespace {
 
 using json = nlohmann::json;
 
-json card(const std::string& name, const std::string& race, int tier) {
-  return {{"name", name},   {"race", race},       {"tier", tier},         {"atk", 1},
-          {"health", 1},    {"battlecry", false}, {"deathrattle", false}, {"divine_shield", false},
-          {"taunt", false}, {"reborn", false},    {"windfury", false}};
-}
+using test::card;
 
 struct Fixture {
   CardKnowledge cards = CardKnowledge::from_json(

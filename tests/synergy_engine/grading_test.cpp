@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "card_fixture.h"
 #include "support/test_support.h"
 
 namespace synergy_engine {
@@ -11,19 +12,7 @@ namespace {
 using json = nlohmann::json;
 
 json card(const std::string& name, const std::string& race, json extra = json::object()) {
-  json r = {{"name", name},
-            {"race", race},
-            {"tier", 1},
-            {"atk", 1},
-            {"health", 1},
-            {"battlecry", false},
-            {"deathrattle", false},
-            {"divine_shield", false},
-            {"taunt", false},
-            {"reborn", false},
-            {"windfury", false}};
-  r.update(extra);
-  return r;
+  return test::card(name, race, 1, std::move(extra));
 }
 
 struct Fixture {

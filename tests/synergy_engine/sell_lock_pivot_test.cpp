@@ -3,16 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "card_fixture.h"
+
 namespace synergy_engine {
 namespace {
 
 using json = nlohmann::json;
 
-json card(const std::string& name, const std::string& race, int tier) {
-  return {{"name", name},   {"race", race},       {"tier", tier},         {"atk", 1},
-          {"health", 1},    {"battlecry", false}, {"deathrattle", false}, {"divine_shield", false},
-          {"taunt", false}, {"reborn", false},    {"windfury", false}};
-}
+using test::card;
 
 struct Fixture {
   CardKnowledge cards = CardKnowledge::from_json(

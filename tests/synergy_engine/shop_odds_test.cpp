@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "card_fixture.h"
 #include "support/test_support.h"
 
 namespace synergy_engine {
@@ -12,11 +13,7 @@ namespace {
 
 using json = nlohmann::json;
 
-json card(const std::string& name, int tier) {
-  return {{"name", name},   {"race", "Beast"},    {"tier", tier},         {"atk", 1},
-          {"health", 1},    {"battlecry", false}, {"deathrattle", false}, {"divine_shield", false},
-          {"taunt", false}, {"reborn", false},    {"windfury", false}};
-}
+json card(const std::string& name, int tier) { return test::card(name, "Beast", tier); }
 
 struct Fixture {
   CardKnowledge cards =
