@@ -24,12 +24,6 @@ Table first_non_empty(const common::Folders& folders, std::string_view file,
   return {};
 }
 
-std::string text_member(const nlohmann::json& obj, const char* key) {
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_string()) return {};
-  return it->get<std::string>();
-}
-
 }  // namespace
 
 Table _load_card_id_to_name(const common::Folders& folders) {
@@ -37,10 +31,10 @@ Table _load_card_id_to_name(const common::Folders& folders) {
     Table t;
     auto take = [&](const nlohmann::json& rec) {
       if (!rec.is_object()) return;
-      std::string id = text_member(rec, "card_id");
-      if (id.empty()) id = text_member(rec, "id");
-      if (id.empty()) id = text_member(rec, "cardId");
-      std::string name = text_member(rec, "name");
+      std::string id = common::json_text(rec, "card_id");
+      if (id.empty()) id = common::json_text(rec, "id");
+      if (id.empty()) id = common::json_text(rec, "cardId");
+      std::string name = common::json_text(rec, "name");
       if (!id.empty() && !name.empty()) t[id] = name;
     };
     if (doc.is_array()) {
@@ -58,8 +52,8 @@ Table _load_name_to_race(const common::Folders& folders) {
     if (!doc.is_array()) return t;
     for (const auto& rec : doc) {
       if (!rec.is_object()) continue;
-      std::string name = text_member(rec, "name");
-      std::string race = text_member(rec, "race");
+      std::string name = common::json_text(rec, "name");
+      std::string race = common::json_text(rec, "race");
       if (!name.empty() && !race.empty()) t[name] = race;
     }
     return t;
@@ -73,9 +67,9 @@ Table _load_hero_id_to_name(const common::Folders& folders) {
     auto cards = doc.find("cards");
     if (cards == doc.end() || !cards->is_array()) return t;
     for (const auto& c : *cards) {
-      if (!c.is_object() || text_member(c, "type") != "HERO") continue;
-      std::string id = text_member(c, "card_id");
-      std::string name = text_member(c, "name");
+      if (!c.is_object() || common::json_text(c, "type") != "HERO") continue;
+      std::string id = common::json_text(c, "card_id");
+      std::string name = common::json_text(c, "name");
       if (!id.empty() && !name.empty()) t[id] = name;
     }
     return t;

@@ -15,16 +15,6 @@ namespace {
 
 using json = nlohmann::json;
 
-// A flag counts when it holds something: true, a non-zero number, non-empty text or list.
-bool truthy(const json& rec, const char* key) {
-  auto it = rec.find(key);
-  if (it == rec.end() || it->is_null()) return false;
-  if (it->is_boolean()) return it->get<bool>();
-  if (it->is_number()) return it->get<double>() != 0.0;
-  if (it->is_string() || it->is_array() || it->is_object()) return !it->empty();
-  return false;
-}
-
 double number_or(const json& rec, const char* key, double fallback) {
   auto it = rec.find(key);
   return (it != rec.end() && it->is_number() && !it->is_boolean()) ? it->get<double>() : fallback;
@@ -80,7 +70,7 @@ std::vector<std::string> _auto_tags(const json& rec) {
     if (race != "neutral" && race != "all") add_unique(tags, race);
   }
   for (const char* f : kKeywordFlags) {
-    if (truthy(rec, f)) add_unique(tags, f);
+    if (common::json_flag(rec, f)) add_unique(tags, f);
   }
   return tags;
 }
@@ -97,7 +87,7 @@ int _auto_priority(const json& rec) {
 }
 
 std::vector<std::string> _auto_roles(const json& rec) {
-  if (truthy(rec, "taunt") || number_or(rec, "health", 0) >= 7) return {"frontline"};
+  if (common::json_flag(rec, "taunt") || number_or(rec, "health", 0) >= 7) return {"frontline"};
   if (number_or(rec, "atk", 0) >= 7) return {"carry"};
   return {"utility"};
 }

@@ -44,11 +44,6 @@ bool has(const std::vector<std::string>& v, const std::string& s) {
   return std::find(v.begin(), v.end(), s) != v.end();
 }
 
-std::string text_or(const json& rec, const char* key, const std::string& fallback) {
-  auto it = rec.find(key);
-  return (it != rec.end() && it->is_string()) ? it->get<std::string>() : fallback;
-}
-
 std::string joined(const std::vector<std::string>& v, const std::string& sep) {
   std::string out;
   for (const auto& s : v) out += (out.empty() ? "" : sep) + s;
@@ -141,10 +136,10 @@ std::vector<DetectedCombo> ComboAdvice::detect_combos(
     }
     DetectedCombo c;
     c.id = rec.contains("id") ? rec["id"] : json(nullptr);
-    c.name = text_or(rec, "name", "");
-    c.notes = text_or(rec, "notes", "");
+    c.name = common::json_text(rec, "name", "");
+    c.notes = common::json_text(rec, "notes", "");
     c.tribe_gated = !gates.empty();
-    c.anchor = trim(cut(text_or(rec, "anchor", ""), {" (", " \u2014 ", " -- "}));
+    c.anchor = trim(cut(common::json_text(rec, "anchor", ""), {" (", " \u2014 ", " -- "}));
     std::vector<std::string> pieces;
     if (auto cs = rec.find("cards"); cs != rec.end() && cs->is_array()) {
       for (const auto& entry : *cs) {
@@ -245,10 +240,10 @@ std::vector<DetectedPair> ComboAdvice::detect_combo_pairs(
     } else {
       continue;
     }
-    p.condition = text_or(rec, "condition", "");
-    p.slot_note = text_or(rec, "slot_note", "");
-    p.note = text_or(rec, "note", "");
-    p.category = text_or(rec, "category", "?");
+    p.condition = common::json_text(rec, "condition", "");
+    p.slot_note = common::json_text(rec, "slot_note", "");
+    p.note = common::json_text(rec, "note", "");
+    p.category = common::json_text(rec, "category", "?");
     if (auto b = rec.find("score_bonus"); b != rec.end() && b->is_number())
       p.score_bonus = b->get<double>();
     out.push_back(std::move(p));

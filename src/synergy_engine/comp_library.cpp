@@ -296,21 +296,6 @@ std::string normalise(const std::string& s) {
   return out;
 }
 
-std::vector<std::string> text_list(const oj& rec, const char* key) {
-  std::vector<std::string> out;
-  auto it = rec.find(key);
-  if (it == rec.end() || !it->is_array()) return out;
-  for (const auto& v : *it) {
-    if (v.is_string()) out.push_back(v.get<std::string>());
-  }
-  return out;
-}
-
-std::string text_of(const oj& rec, const char* key) {
-  auto it = rec.find(key);
-  return (it != rec.end() && it->is_string()) ? it->get<std::string>() : std::string();
-}
-
 }  // namespace
 
 HeroKnowledge HeroKnowledge::built_in() {
@@ -376,7 +361,7 @@ const oj& HeroKnowledge::get_hero_data(const std::string& hero_name) const {
 }
 
 bool HeroKnowledge::hero_favors_comp(const std::string& hero_name, const std::string& comp) const {
-  auto favored = text_list(get_hero_data(hero_name), "favored_comps");
+  auto favored = common::json_texts(get_hero_data(hero_name), "favored_comps");
   return std::find(favored.begin(), favored.end(), comp) != favored.end() ||
          std::find(favored.begin(), favored.end(), "Any") != favored.end();
 }
@@ -404,13 +389,13 @@ std::vector<std::string>& HeroKnowledge::apply_hero_sequencing(
       (hero_it != state.end() && hero_it->is_string()) ? hero_it->get<std::string>() : "";
   if (hero.empty() || hero == "Unknown" || hero == "None") return plan;
   const auto& rec = get_hero_data(hero);
-  std::string note = text_of(rec, "sequencing_note");
+  std::string note = common::json_text(rec, "sequencing_note");
   if (note.empty()) return plan;
-  auto favored = text_list(rec, "favored_comps");
+  auto favored = common::json_texts(rec, "favored_comps");
   auto best_it = state.find("_best_comp_name");
   std::string best =
       (best_it != state.end() && best_it->is_string()) ? best_it->get<std::string>() : "";
-  std::string power = text_of(rec, "power_type");
+  std::string power = common::json_text(rec, "power_type");
   bool relevant =
       favored.empty() || std::find(favored.begin(), favored.end(), "Any") != favored.end() ||
       (!best.empty() && std::find(favored.begin(), favored.end(), best) != favored.end()) ||

@@ -86,13 +86,6 @@ bool in(const Sets& table, const std::string& comp, const std::string& card) {
   return it != table.end() && it->second.contains(card);
 }
 
-bool truthy(const nlohmann::json& v) {
-  if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number()) return v.get<double>() != 0.0;
-  if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
-  return false;
-}
-
 }  // namespace
 
 const std::set<std::string>& VERIFIED_UNIVERSAL_CRITICAL() {
@@ -145,7 +138,9 @@ TribeLookup _load_tribe_lookup(const common::Folders& folders) {
   TribeLookup out;
   if (!doc->is_object() || !doc->contains("cards") || !(*doc)["cards"].is_array()) return out;
   for (const auto& c : (*doc)["cards"]) {
-    if (!c.is_object() || !c.contains("is_pool_minion") || !truthy(c["is_pool_minion"])) continue;
+    if (!c.is_object() || !c.contains("is_pool_minion") ||
+        !common::json_truthy(c["is_pool_minion"]))
+      continue;
     if (!c.contains("name") || !c["name"].is_string() || c["name"].get<std::string>().empty())
       continue;
     std::set<std::string> tribes;

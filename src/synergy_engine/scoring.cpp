@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/json_read.h"
+
 namespace synergy_engine {
 
 namespace {
@@ -107,21 +109,6 @@ bool contains(const std::vector<std::string>& list, const std::string& name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-std::vector<std::string> text_list(const json& state, const char* key) {
-  auto it = state.find(key);
-  if (it == state.end() || !it->is_array()) return {};
-  std::vector<std::string> out;
-  for (const auto& v : *it) {
-    if (v.is_string()) out.push_back(v.get<std::string>());
-  }
-  return out;
-}
-
-std::string text_or(const json& state, const char* key, const std::string& fallback) {
-  auto it = state.find(key);
-  return (it != state.end() && it->is_string()) ? it->get<std::string>() : fallback;
-}
-
 double health_of(const json& state) {
   auto it = state.find("health");
   return (it != state.end() && it->is_number()) ? it->get<double>() : 30.0;
@@ -136,13 +123,6 @@ std::string capitalised(std::string s) {
                                     : std::tolower(static_cast<unsigned char>(s[i])));
   }
   return s;
-}
-
-bool truthy(const json& v) {
-  if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number()) return v.get<double>() != 0.0;
-  if (v.is_string() || v.is_array() || v.is_object()) return !v.empty();
-  return false;
 }
 
 }  // namespace
@@ -270,7 +250,7 @@ std::vector<std::string> favored_of(const Engine& e, const std::string& hero) {
 double score_comp(const Engine& e, const Composition& comp, const Density& density,
                   const std::vector<std::string>& board, const std::vector<std::string>& shop,
                   const json& state) {
-  std::string hero = text_or(state, "hero", "");
+  std::string hero = common::json_text(state, "hero", "");
   return score_with_favored(e, comp, density, board, shop, state, hero, favored_of(e, hero));
 }
 
@@ -279,12 +259,12 @@ std::vector<CompScoreRow> build_comp_scores(const Engine& e, const json& state) 
     throw ScoringStateError("scoring state has no 'board'");
   }
   if (!state.contains("shop")) throw ScoringStateError("scoring state has no 'shop'");
-  std::string mode = text_or(state, "mode", "solo");
+  std::string mode = common::json_text(state, "mode", "solo");
   auto board = card_names(state["board"]);
   auto shop = card_names(state["shop"]);
-  auto tribes = text_list(state, "active_tribes");
+  auto tribes = common::json_texts(state, "active_tribes");
   Density density = calculate_density(e, board, mode);
-  const std::string hero = text_or(state, "hero", "");
+  const std::string hero = common::json_text(state, "hero", "");
   const auto favored = favored_of(e, hero);
   std::vector<CompScoreRow> rows;
   rows.reserve(COMP_LIBRARY().size());
@@ -314,7 +294,8 @@ bool is_card_available(const Engine& e, const std::string& card_name,
   auto rec_it = e.cards._CARD_DB.find(card_name);
   if (rec_it == e.cards._CARD_DB.end()) return true;
   const json& rec = rec_it->second;
-  if (timewarp_active && rec.contains("timewarped") && truthy(rec["timewarped"])) return true;
+  if (timewarp_active && rec.contains("timewarped") && common::json_truthy(rec["timewarped"]))
+    return true;
   if (active_tribes.empty()) return true;
   std::vector<std::string> tribes;
   auto race = rec.find("race");

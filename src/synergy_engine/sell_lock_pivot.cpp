@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/json_read.h"
 #include "common/text.h"
 #include "synergy_engine/comp_library.h"
 
@@ -27,15 +28,6 @@ std::optional<double> as_number(const json& entry, const char* key) {
   return std::nullopt;
 }
 
-bool flag(const json& entry, const char* key) {
-  auto it = entry.find(key);
-  if (it == entry.end()) return false;
-  if (it->is_boolean()) return it->get<bool>();
-  if (it->is_number()) return it->get<double>() != 0.0;
-  if (it->is_string() || it->is_array() || it->is_object()) return !it->empty();
-  return false;
-}
-
 constexpr double kTierPremium[] = {0, 1.0, 1.3, 1.7, 2.2, 3.0, 4.0, 5.5};
 
 }  // namespace
@@ -46,11 +38,12 @@ double _sell_score_for_entry(const Grader& g, const json& entry) {
   auto hp = as_number(entry, "hp");
   if (!atk || !hp) return 0.0;
   double worth = *atk + 0.7 * *hp;
-  if (flag(entry, "divine_shield")) worth *= 1.5;
-  if (flag(entry, "taunt")) worth *= 1.1;
-  if (flag(entry, "poisonous") || flag(entry, "venomous")) worth += 2 * *atk;
-  if (flag(entry, "reborn")) worth *= 1.2;
-  if (flag(entry, "windfury")) worth += 0.5 * *atk;
+  if (common::json_flag(entry, "divine_shield")) worth *= 1.5;
+  if (common::json_flag(entry, "taunt")) worth *= 1.1;
+  if (common::json_flag(entry, "poisonous") || common::json_flag(entry, "venomous"))
+    worth += 2 * *atk;
+  if (common::json_flag(entry, "reborn")) worth *= 1.2;
+  if (common::json_flag(entry, "windfury")) worth += 0.5 * *atk;
   if (auto name = entry.find("name"); name != entry.end() && name->is_string()) {
     if (auto tier = g.cards().get_card_tier(name->get<std::string>())) worth *= kTierPremium[*tier];
   }

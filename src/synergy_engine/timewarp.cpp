@@ -1,10 +1,10 @@
 // Timewarp picks and advice lines.
-#include "common/text.h"
 #include "synergy_engine/timewarp.h"
 
 #include <algorithm>
 #include <fstream>
 
+#include "common/text.h"
 #include "synergy_engine/scoring.h"
 
 namespace synergy_engine {
@@ -55,8 +55,8 @@ std::vector<TimewarpPick> TimewarpAdvice::get_timewarped_picks_for_comp(const st
     p.atk = int_or(rec, "atk", 0);
     p.health = int_or(rec, "health", 0);
     auto text = rec.find("text");
-    p.text =
-        common::utf8_prefix(text != rec.end() && text->is_string() ? text->get<std::string>() : "", 90);
+    p.text = common::utf8_prefix(
+        text != rec.end() && text->is_string() ? text->get<std::string>() : "", 90);
     p.type_label = card_type == _CARD_TYPE_MINION    ? "minion"
                    : card_type == _CARD_TYPE_SPELL   ? "spell"
                    : card_type == _CARD_TYPE_TRINKET ? "trinket"

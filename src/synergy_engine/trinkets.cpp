@@ -29,20 +29,6 @@ bool whole_word(const std::string& text, const std::string& word) {
   return false;
 }
 
-std::string text_or(const json& rec, const char* key, const std::string& fallback) {
-  auto it = rec.find(key);
-  return (it != rec.end() && it->is_string()) ? it->get<std::string>() : fallback;
-}
-
-std::vector<std::string> strings(const json& v) {
-  std::vector<std::string> out;
-  if (!v.is_array()) return out;
-  for (const auto& s : v) {
-    if (s.is_string()) out.push_back(s.get<std::string>());
-  }
-  return out;
-}
-
 std::string joined(const std::vector<std::string>& v) {
   std::string out;
   for (const auto& s : v) out += (out.empty() ? "" : ", ") + s;
@@ -82,7 +68,7 @@ int TrinketAdvice::score_trinket_tribe_fit(const std::string& name,
                                            const std::vector<std::string>& tribes) const {
   const json* rec = record(name);
   if (tribes.empty() || !rec) return 0;
-  auto refs = tribe_refs_of(text_or(*rec, "text", ""));
+  auto refs = tribe_refs_of(common::json_text(*rec, "text", ""));
   if (refs.empty()) return 0;
   size_t present =
       std::count_if(refs.begin(), refs.end(), [&](const auto& t) { return contains(tribes, t); });
@@ -107,10 +93,11 @@ std::vector<RankedTrinket> TrinketAdvice::rank_trinkets_with_tribes(
       out.push_back(std::move(t));
       continue;
     }
-    t.tier = text_or(*rec, "tier", "lesser");
-    t.impact = text_or(*rec, "impact", "MEDIUM");
-    if (auto fc = rec->find("favored_comps"); fc != rec->end()) t.favored_comps = strings(*fc);
-    std::string text = text_or(*rec, "text", "");
+    t.tier = common::json_text(*rec, "tier", "lesser");
+    t.impact = common::json_text(*rec, "impact", "MEDIUM");
+    if (auto fc = rec->find("favored_comps"); fc != rec->end())
+      t.favored_comps = common::json_texts(*fc);
+    std::string text = common::json_text(*rec, "text", "");
     t.text = common::utf8_prefix(text, 80);
     t.tribe_refs = tribe_refs_of(text);
     t.tribe_modifier = score_trinket_tribe_fit(name, tribes);
@@ -149,9 +136,10 @@ std::vector<RankedTrinket> TrinketAdvice::rank_trinkets_with_tribes(
 }
 
 std::vector<RankedTrinket> TrinketAdvice::get_trinket_advice(const json& state) const {
-  auto names = state.contains("trinkets") ? strings(state["trinkets"]) : std::vector<std::string>{};
+  auto names = state.contains("trinkets") ? common::json_texts(state["trinkets"])
+                                          : std::vector<std::string>{};
   if (names.empty()) return {};
-  auto tribes = state.contains("active_tribes") ? strings(state["active_tribes"])
+  auto tribes = state.contains("active_tribes") ? common::json_texts(state["active_tribes"])
                                                 : std::vector<std::string>{};
   return rank_trinkets_with_tribes(names, tribes);
 }
