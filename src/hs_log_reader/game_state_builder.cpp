@@ -104,8 +104,7 @@ std::optional<MatchSnapshot> GameStateBuilder::snapshot() {
   _offers(s, p);
 
   // 14. The rest, in member order.
-  s.all_player_tiers = _build_all_player_tiers();
-  s.all_player_hps = _build_all_player_hps();
+  _lobby_maps(s);
   s.friendly_pid = p.friendly_pid;
   s.friendly_name = r.friendly_name.value_or("");
   s.discover_event = detect_discover_event(r, ref());

@@ -45,7 +45,7 @@ class GameStateBuilder {
     int64_t raw_health = 0;
     int64_t armor = 0;
     int64_t tier = 1;
-    int64_t g = 0;          // game turn
+    int64_t g = 0;  // game turn
     int64_t raw_turn = 1;
     bool combat_half = false;
     bool recruit_live = false;
@@ -71,7 +71,8 @@ class GameStateBuilder {
   void _cr_debug(const MatchSnapshot& s, const Pass& p);
   void _offers(MatchSnapshot& s, const Pass& p);
   OrderedTextMap<int64_t> _build_all_player_tiers() const;
-  OrderedTextMap<int64_t> _build_all_player_hps() const;
+  // Both player maps from one look at the lobby.
+  void _lobby_maps(MatchSnapshot& s) const;
   std::vector<PoolPull> _scan_discover_pool_pulls(int64_t friendly_pid);
   OrderedTextMap<int64_t> _scan_pool_depletion();
 

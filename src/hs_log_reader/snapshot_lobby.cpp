@@ -49,9 +49,9 @@ static_assert([] {
   return kTribeTags.back().tag == kBACON_SUBSET_UNDEAD;
 }());
 
-constexpr std::array<std::string_view, 10> kTribes{
-    "Beast", "Demon", "Dragon", "Elemental", "Mech", "Murloc", "Naga", "Pirate", "Quilboar",
-    "Undead"};
+constexpr std::array<std::string_view, 10> kTribes{"Beast",    "Demon",  "Dragon", "Elemental",
+                                                   "Mech",     "Murloc", "Naga",   "Pirate",
+                                                   "Quilboar", "Undead"};
 // Every tribe tag names one of the tribes.
 static_assert([] {
   for (const auto& tt : kTribeTags) {
@@ -119,8 +119,8 @@ std::vector<std::pair<int64_t, const EntityRecord*>> lobby_heroes(const EntityRe
     auto pid = int_present(e.tags, kPLAYER_ID);
     if (!pid || *pid <= 0) continue;
     std::string_view c = cid_of(e);
-    if (!_is_hero_card(ref, c) || c.starts_with("TB_BaconShop_HERO_PH") ||
-        is_bartender_cardid(c) || c.find("KelThuzad") != std::string_view::npos) {
+    if (!_is_hero_card(ref, c) || c.starts_with("TB_BaconShop_HERO_PH") || is_bartender_cardid(c) ||
+        c.find("KelThuzad") != std::string_view::npos) {
       continue;
     }
     auto it = std::find_if(out.begin(), out.end(), [&](const auto& x) { return x.first == *pid; });
@@ -153,10 +153,35 @@ std::optional<int64_t> friendly_lobby_pid(const EntityRegistry& r) {
   return hero ? int_present(hero->tags, kPLAYER_ID) : std::nullopt;
 }
 
-}  // namespace
+// The lobby as both player maps see it: the named player rows, the names their PLAYER_ID tags
+// give, and one hero per player id with the key it is listed under (the player's name when a row
+// or the friendly hero gives it, else the hero's card name).
+struct Lobby {
+  std::vector<const PlayerRow*> rows;
+  std::map<int64_t, std::string> row_names;
+  struct Hero {
+    int64_t pid;
+    std::string key;
+    const EntityRecord* entity;
+  };
+  std::vector<Hero> heroes;
+};
 
-OrderedTextMap<int64_t> GameStateBuilder::_build_all_player_tiers() const {
-  const EntityRegistry& r = registry;
+Lobby lobby_of(const EntityRegistry& r, const ReferenceData& ref) {
+  Lobby l;
+  l.rows = player_rows(r);
+  l.row_names = names_by_pid(l.rows);
+  auto names = l.row_names;
+  if (auto fpid = friendly_lobby_pid(r); fpid && r.friendly_name) names[*fpid] = *r.friendly_name;
+  for (const auto& [pid, hero] : lobby_heroes(r, ref)) {
+    auto n = names.find(pid);
+    l.heroes.push_back(
+        {pid, n != names.end() ? n->second : _resolve_card_name(ref, *hero, &r), hero});
+  }
+  return l;
+}
+
+OrderedTextMap<int64_t> player_tiers(const EntityRegistry& r, const Lobby& lobby) {
   // 1. The highest tech level per player id seen on any entity.
   std::vector<std::pair<int64_t, int64_t>> entity_tier;
   for (const auto& e : r.entities()) {
@@ -177,12 +202,9 @@ OrderedTextMap<int64_t> GameStateBuilder::_build_all_player_tiers() const {
     }
     return 0;
   };
-  // 2. Player id to name.
-  auto rows = player_rows(r);
-  auto names = names_by_pid(rows);
-  // 3. Each player row.
+  // 2-3. Each player row.
   OrderedTextMap<int64_t> out;
-  for (const PlayerRow* row : rows) {
+  for (const PlayerRow* row : lobby.rows) {
     std::optional<std::string> tier_text;
     if (const std::string* t = row->tags.get(kPLAYER_TECH_LEVEL)) {
       tier_text = *t;
@@ -200,45 +222,48 @@ OrderedTextMap<int64_t> GameStateBuilder::_build_all_player_tiers() const {
   }
   // 4. Entity tiers of players named by a row.
   for (const auto& [pid, tier] : entity_tier) {
-    auto n = names.find(pid);
-    if (n != names.end() && !has_key(out, n->second)) out.emplace_back(n->second, tier);
+    auto n = lobby.row_names.find(pid);
+    if (n != lobby.row_names.end() && !has_key(out, n->second)) out.emplace_back(n->second, tier);
   }
   // 5. The rest of the lobby, known only through their heroes.
-  if (auto fpid = friendly_lobby_pid(r); fpid && r.friendly_name) names[*fpid] = *r.friendly_name;
-  for (const auto& [pid, hero] : lobby_heroes(r, ref())) {
-    auto n = names.find(pid);
-    std::string key = n != names.end() ? n->second : _resolve_card_name(ref(), *hero, &r);
-    int64_t tier = tier_of(pid);
-    if (tier < 1 || has_key(out, key)) continue;
-    out.emplace_back(key, tier);
+  for (const auto& h : lobby.heroes) {
+    int64_t tier = tier_of(h.pid);
+    if (tier >= 1 && !has_key(out, h.key)) out.emplace_back(h.key, tier);
   }
   return out;
 }
 
-OrderedTextMap<int64_t> GameStateBuilder::_build_all_player_hps() const {
-  const EntityRegistry& r = registry;
+OrderedTextMap<int64_t> player_hps(const EntityRegistry& r, const Lobby& lobby) {
   auto hp = [](const TagMap& t) {
     return tmath::add(tmath::sub(int_or(t, kHEALTH, 0), int_or(t, kDAMAGE, 0)),
                       int_or(t, kARMOR, 0));
   };
   OrderedTextMap<int64_t> out;
-  auto rows = player_rows(r);
-  for (const PlayerRow* row : rows) {
+  for (const PlayerRow* row : lobby.rows) {
     auto hid = int_present(row->tags, kHERO_ENTITY);
     if (!hid) continue;
     const EntityRecord* h = r.get_entity_by_id(*hid);
     if (!h || !h->tags.has(kHEALTH) || has_key(out, row->name)) continue;
     out.emplace_back(row->name, hp(h->tags));
   }
-  auto names = names_by_pid(rows);
-  if (auto fpid = friendly_lobby_pid(r); fpid && r.friendly_name) names[*fpid] = *r.friendly_name;
-  for (const auto& [pid, hero] : lobby_heroes(r, ref())) {
-    if (!hero->tags.has(kHEALTH)) continue;
-    auto n = names.find(pid);
-    std::string key = n != names.end() ? n->second : _resolve_card_name(ref(), *hero, &r);
-    if (!has_key(out, key)) out.emplace_back(key, hp(hero->tags));
+  for (const auto& h : lobby.heroes) {
+    if (h.entity->tags.has(kHEALTH) && !has_key(out, h.key)) {
+      out.emplace_back(h.key, hp(h.entity->tags));
+    }
   }
   return out;
+}
+
+}  // namespace
+
+OrderedTextMap<int64_t> GameStateBuilder::_build_all_player_tiers() const {
+  return player_tiers(registry, lobby_of(registry, ref()));
+}
+
+void GameStateBuilder::_lobby_maps(MatchSnapshot& s) const {
+  Lobby lobby = lobby_of(registry, ref());
+  s.all_player_tiers = player_tiers(registry, lobby);
+  s.all_player_hps = player_hps(registry, lobby);
 }
 
 void GameStateBuilder::_active_tribes(MatchSnapshot& s) {
@@ -256,8 +281,8 @@ void GameStateBuilder::_active_tribes(MatchSnapshot& s) {
     std::string name = _resolve_card_name(ref(), e, &r);
     std::string where = " (cid=" + std::string(cid_of(e)) + ", zone=" + df::opt_q(e.zone) +
                         ", player=" + df::opt_int(e.player) + ")";
-    std::string via = via_tag ? std::string(via_tag) + " on entity " + df::q(name)
-                              : "card " + df::q(name);
+    std::string via =
+        via_tag ? std::string(via_tag) + " on entity " + df::q(name) : "card " + df::q(name);
     common::console_line("[TRIBE_DETECT_DEBUG] '" + t + "' first added to active_tribes via " +
                          via + where);
   };
@@ -362,9 +387,9 @@ void GameStateBuilder::_next_opponent(MatchSnapshot& s, const Pass& p) {
   const TagMap& ht = hero ? hero->tags : kNoTags;
   // 5-6. Health.
   bool signal = ht.has(kHEALTH) || ht.has(kDAMAGE);
-  int64_t display = tmath::add(
-      tmath::sub(ht.has(kHEALTH) ? int_or(ht, kHEALTH, 0) : 30, int_or(ht, kDAMAGE, 0)),
-      int_or(ht, kARMOR, 0));
+  int64_t display =
+      tmath::add(tmath::sub(ht.has(kHEALTH) ? int_or(ht, kHEALTH, 0) : 30, int_or(ht, kDAMAGE, 0)),
+                 int_or(ht, kARMOR, 0));
   int64_t raw =
       tmath::add(tmath::sub(int_or(ht, kHEALTH, 0), int_or(ht, kDAMAGE, 0)), int_or(ht, kARMOR, 0));
   info.health = signal ? display : 0;
@@ -389,8 +414,8 @@ void GameStateBuilder::_next_opponent(MatchSnapshot& s, const Pass& p) {
   info.tavern_tier = std::max<int64_t>(1, tier.value_or(1));
   // 9. Name.
   std::string_view hcid = hero ? cid_of(*hero) : std::string_view();
-  if (hero && (hcid.find("PH") != std::string_view::npos ||
-               hcid.find("Bob") != std::string_view::npos)) {
+  if (hero &&
+      (hcid.find("PH") != std::string_view::npos || hcid.find("Bob") != std::string_view::npos)) {
     info.name = info.player_name.value_or("Opponent");
   } else if (hero) {
     info.name = _resolve_card_name(ref(), *hero, &r);
@@ -411,8 +436,8 @@ void GameStateBuilder::_next_opponent(MatchSnapshot& s, const Pass& p) {
       t.name = _resolve_card_name(ref(), *mate, &r);
       if (const std::string* pid = mate->tags.get(kPLAYER_ID)) t.player_id = *pid;
       int64_t h = int_or(mate->tags, kHEALTH, 0);
-      int64_t th = tmath::add(tmath::sub(h, int_or(mate->tags, kDAMAGE, 0)),
-                              int_or(mate->tags, kARMOR, 0));
+      int64_t th =
+          tmath::add(tmath::sub(h, int_or(mate->tags, kDAMAGE, 0)), int_or(mate->tags, kARMOR, 0));
       t.health = h != 0 ? th : 0;
       if (h != 0) t.health_raw = th;
       t.dead = h != 0 && th <= 0;
