@@ -44,9 +44,9 @@ MIN_OTHER_SHARE = 0.10
 
 def known_cards(root):
     with open(os.path.join(root, "data", "bg_card_data.json"), encoding="utf-8") as f:
-        minions = {r["card_id"] for r in json.load(f)}
+        minions = {r["card_id"] for r in json.load(f) if r.get("card_id")}
     with open(os.path.join(root, "data", "bg_cards_truth.json"), encoding="utf-8") as f:
-        truth = {c["card_id"] for c in json.load(f)["cards"]}
+        truth = {c["card_id"] for c in json.load(f)["cards"] if c.get("card_id")}
     return minions, truth
 
 

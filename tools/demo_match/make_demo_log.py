@@ -126,6 +126,8 @@ class CardBook:
     def minion(self, name):
         if name not in self.minions:
             raise MatchError(f"minion {name!r} is not in data/bg_card_data.json")
+        if not self.minions[name].get("card_id"):
+            raise MatchError(f"minion {name!r} has no card id in data/bg_card_data.json")
         return self.minions[name]
 
     def hero(self, name):
