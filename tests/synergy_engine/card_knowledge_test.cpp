@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "card_fixture.h"
 #include "support/test_support.h"
 
@@ -91,6 +93,117 @@ TEST(CardKnowledge, TheBundledCardDataLoads) {
   auto k = CardKnowledge::load(common::Folders{root, root, std::nullopt});
   EXPECT_GT(k._CARD_DB.size(), 50u);
   for (const auto& [name, roles] : k.CARD_ROLES) EXPECT_FALSE(roles.empty()) << name;
+}
+
+// The override tables are read by word: the shop grid watches the resource words, the grader the
+// roles. A misspelt word would silently do nothing, so every word must be one of the vocabulary.
+TEST(CardKnowledge, OverrideTablesKeepTheirShapeAndVocabulary) {
+  static const std::set<std::string> kTags = {"scaling",
+                                              "economy",
+                                              "engine",
+                                              "blood_gems",
+                                              "quilboar_synergy",
+                                              "battlecry",
+                                              "undead_synergy",
+                                              "dragon_synergy",
+                                              "permanent_buff",
+                                              "elemental_synergy",
+                                              "mech_synergy",
+                                              "naga_synergy",
+                                              "pirate_synergy",
+                                              "tavern_spell",
+                                              "beast_synergy",
+                                              "murloc_synergy",
+                                              "demon_synergy",
+                                              "deathrattle",
+                                              "carry",
+                                              "support",
+                                              "flex_scaler",
+                                              "rally",
+                                              "end_of_turn",
+                                              "trigger_abuse",
+                                              "sell_value",
+                                              "taunt",
+                                              "avenge",
+                                              "hand_synergy",
+                                              "positioning_critical",
+                                              "adjacent_trigger",
+                                              "divine_shield",
+                                              "magnetic",
+                                              "buff_giver",
+                                              "discover",
+                                              "spellcraft",
+                                              "bounty",
+                                              "damage_trigger",
+                                              "self_scaling",
+                                              "buff_receiver",
+                                              "start_of_combat",
+                                              "tempo",
+                                              "choose_one",
+                                              "cleave",
+                                              "demon_fodder",
+                                              "golden_payoff",
+                                              "windfury",
+                                              "cost_health",
+                                              "damage_dealer",
+                                              "disruption",
+                                              "hero_damage",
+                                              "reborn",
+                                              "scam",
+                                              "self_synergy",
+                                              "venomous",
+                                              "all_tribes",
+                                              "anti_reborn",
+                                              "anti_taunt",
+                                              "spellcraft_target",
+                                              "token"};
+  static const std::set<std::string> kRoles = {
+      "backline",      "utility", "frontline", "support",     "scaling", "engine",   "carry",
+      "trigger_core",  "economy", "tempo",     "deathrattle", "payoff",  "receiver", "scam",
+      "buff_receiver", "cleave",  "taunt",     "token",       "value"};
+  std::set<std::string> tagged;
+  for (const auto& row : _MANUAL_TAG_OVERRIDES()) {
+    EXPECT_TRUE(tagged.insert(row.card).second) << "two tag rows for " << row.card;
+    EXPECT_GE(row.tags.size(), 1u) << row.card;
+    EXPECT_LE(row.tags.size(), 7u) << row.card;
+    std::set<std::string> seen;
+    for (const char* t : row.tags) {
+      EXPECT_TRUE(kTags.count(t)) << row.card << ": " << t;
+      EXPECT_TRUE(seen.insert(t).second) << row.card << " repeats " << t;
+    }
+  }
+  EXPECT_EQ(tagged.size(), 276u);
+  std::set<std::string> roled;
+  for (const auto& row : _MANUAL_ROLE_OVERRIDES()) {
+    EXPECT_TRUE(roled.insert(row.card).second) << row.card;
+    EXPECT_TRUE(tagged.count(row.card)) << row.card << " has roles but no tags";
+    EXPECT_GE(row.roles.size(), 1u) << row.card;
+    EXPECT_LE(row.roles.size(), 4u) << row.card;
+    for (const char* r : row.roles) EXPECT_TRUE(kRoles.count(r)) << row.card << ": " << r;
+  }
+  EXPECT_EQ(roled.size(), 190u);
+  std::set<std::string> prioritised;
+  for (const auto& row : _MANUAL_PRIORITY_OVERRIDES()) {
+    EXPECT_TRUE(prioritised.insert(row.card).second) << row.card;
+    EXPECT_GE(row.priority, 55) << row.card;
+    EXPECT_LE(row.priority, 100) << row.card;
+    if (!tagged.count(row.card)) {
+      EXPECT_STREQ(row.card, "Kangor's Apprentice");
+    }
+  }
+  EXPECT_EQ(prioritised.size(), 90u);
+}
+
+// Every override row names a card the bundled data holds, so no row is dead weight.
+TEST(CardKnowledge, EveryOverrideRowHasABundledCard) {
+  auto root = test_support::source_dir() / "data";
+  auto k = CardKnowledge::load(common::Folders{root, root, std::nullopt});
+  for (const auto& row : _MANUAL_TAG_OVERRIDES())
+    EXPECT_TRUE(k._CARD_DB.count(row.card)) << row.card;
+  for (const auto& row : _MANUAL_PRIORITY_OVERRIDES())
+    EXPECT_TRUE(k._CARD_DB.count(row.card)) << row.card;
+  EXPECT_EQ(k.CARD_PRIORITY.at("Brann Bronzebeard"), 100);
+  EXPECT_EQ(k.CARD_PRIORITY.at("Kangor's Apprentice"), 80);
 }
 
 }  // namespace
