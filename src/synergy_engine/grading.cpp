@@ -8,6 +8,7 @@
 #include "common/json_read.h"
 #include "common/text.h"
 #include "synergy_engine/comp_library.h"
+#include "synergy_engine/table_cards.h"
 
 namespace synergy_engine {
 
@@ -87,6 +88,13 @@ bool in(const Sets& table, const std::string& comp, const std::string& card) {
 }
 
 }  // namespace
+
+void _grading_table_cards(std::set<std::string>& out) {
+  out.insert(audited_removals().begin(), audited_removals().end());
+  for (const Sets* table : {&audited_comp_additions(), &fallback_core_overrides()})
+    for (const auto& [comp, cards] : *table) out.insert(cards.begin(), cards.end());
+  for (const auto& [card, tribes] : fallback_tribe_lookup()) out.insert(card);
+}
 
 const std::set<std::string>& VERIFIED_UNIVERSAL_CRITICAL() {
   static const std::set<std::string> s = {"Titus Rivendare", "Brann Bronzebeard",

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "common/json_read.h"
+#include "synergy_engine/table_cards.h"
 
 namespace synergy_engine {
 
@@ -104,6 +105,15 @@ const std::map<std::string, std::vector<NamedBonus>>& named_bonuses() {
   };
   return table;
 }
+
+}  // namespace
+
+void _scoring_table_cards(std::set<std::string>& out) {
+  for (const auto& [comp, bonuses] : named_bonuses())
+    for (const auto& b : bonuses) out.insert(b.card);
+}
+
+namespace {
 
 bool contains(const std::vector<std::string>& list, const std::string& name) {
   return std::find(list.begin(), list.end(), name) != list.end();

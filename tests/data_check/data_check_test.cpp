@@ -1,0 +1,148 @@
+// The bundled knowledge files: each parses, each record has the members and types its readers
+// need, and every card that a compiled table or another data file names is in the card data.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+
+#include "support/test_support.h"
+#include "synergy_engine/table_cards.h"
+
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+const std::set<std::string> kTribes = {"Beast",  "Demon", "Dragon", "Elemental", "Mech",
+                                       "Murloc", "Naga",  "Pirate", "Quilboar",  "Undead"};
+
+// Names a compiled table uses that are deliberately not minion records.
+const std::map<std::string, std::string> kKnownAbsences = {
+    {"Fodder", "the grader's never-buy entry matches the bare token name the shop can show"},
+};
+
+fs::path data_dir() { return test_support::source_dir() / "data"; }
+
+json load(const fs::path& p) {
+  std::ifstream in(p);
+  return json::parse(in);
+}
+
+std::set<std::string> card_names() {
+  std::set<std::string> names;
+  for (const auto& r : load(data_dir() / "bg_card_data.json")) names.insert(r.at("name"));
+  return names;
+}
+
+TEST(DataCheck, EveryDataFileParses) {
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(data_dir())) {
+    if (entry.path().extension() != ".json") continue;
+    ++files;
+    std::ifstream in(entry.path());
+    EXPECT_TRUE(json::accept(in)) << entry.path();
+  }
+  EXPECT_GT(files, 3);
+}
+
+TEST(DataCheck, CardRecordsHaveTheirMembersAndTypes) {
+  auto cards = load(data_dir() / "bg_card_data.json");
+  ASSERT_TRUE(cards.is_array());
+  std::set<std::string> names, ids;
+  for (const auto& r : cards) {
+    ASSERT_TRUE(r.is_object());
+    ASSERT_TRUE(r.contains("name") && r["name"].is_string()) << r.dump();
+    const std::string name = r["name"];
+    EXPECT_TRUE(names.insert(name).second) << "two records named " << name;
+    ASSERT_TRUE(r.contains("race") && r["race"].is_string()) << name;
+    const std::string race = r["race"];
+    EXPECT_TRUE(kTribes.count(race) || race == "Neutral" || race == "All") << name << ": " << race;
+    if (r.contains("races")) {
+      ASSERT_TRUE(r["races"].is_array()) << name;
+      for (const auto& t : r["races"]) EXPECT_TRUE(kTribes.count(t.get<std::string>())) << name;
+    }
+    ASSERT_TRUE(r.contains("tier") && r["tier"].is_number_integer()) << name;
+    EXPECT_GE(r["tier"].get<int>(), 1) << name;
+    EXPECT_LE(r["tier"].get<int>(), 7) << name;
+    for (const char* m : {"atk", "health"}) {
+      ASSERT_TRUE(r.contains(m) && r[m].is_number_integer()) << name << " " << m;
+      EXPECT_GE(r[m].get<int>(), 0) << name << " " << m;
+    }
+    for (const char* m :
+         {"battlecry", "deathrattle", "divine_shield", "taunt", "reborn", "windfury"})
+      EXPECT_TRUE(r.contains(m) && r[m].is_boolean()) << name << " " << m;
+    for (const char* m : {"venomous", "avenge", "rally", "timewarped"})
+      if (r.contains(m)) {
+        EXPECT_TRUE(r[m].is_boolean()) << name << " " << m;
+      }
+    if (r.contains("card_id")) {
+      ASSERT_TRUE(r["card_id"].is_string()) << name;
+      EXPECT_TRUE(ids.insert(r["card_id"]).second) << "card id used twice: " << r["card_id"];
+    }
+  }
+}
+
+TEST(DataCheck, TruthListsTheSameMinionsAndEveryHeroHasAnId) {
+  auto truth = load(data_dir() / "bg_cards_truth.json");
+  ASSERT_TRUE(truth.is_object() && truth["cards"].is_array());
+  EXPECT_EQ(truth, load(data_dir() / "audit" / "bg_cards_truth.json"))
+      << "the audit copy must match data/bg_cards_truth.json";
+  std::set<std::string> minions;
+  for (const auto& c : truth["cards"]) {
+    ASSERT_TRUE(c.is_object());
+    ASSERT_TRUE(c["name"].is_string() && c["type"].is_string()) << c.dump();
+    if (c["type"] == "HERO") {
+      EXPECT_TRUE(c.value("card_id", "") != "") << c["name"];
+    }
+    if (c["type"] != "MINION") continue;
+    minions.insert(c["name"]);
+    ASSERT_TRUE(c["tribes"].is_array()) << c["name"];
+    for (const auto& t : c["tribes"]) EXPECT_TRUE(kTribes.count(t.get<std::string>())) << c["name"];
+    EXPECT_TRUE(c["is_pool_minion"].is_boolean()) << c["name"];
+  }
+  EXPECT_EQ(minions, card_names());
+}
+
+TEST(DataCheck, HeroAndAnomalyRecordsHaveTheirTypes) {
+  auto anomalies = load(data_dir() / "anomaly_db.json");
+  ASSERT_TRUE(anomalies.is_object());
+  for (const auto& [name, rec] : anomalies.items())
+    for (const char* m : {"text", "scope", "effect"})
+      if (rec.contains(m)) {
+        EXPECT_TRUE(rec[m].is_string()) << name << " " << m;
+      }
+  const auto heroes_path = data_dir() / "hero_db_full.json";
+  if (!fs::exists(heroes_path)) return;
+  auto heroes = load(heroes_path);
+  ASSERT_TRUE(heroes.is_object());
+  for (const auto& [name, rec] : heroes.items()) {
+    ASSERT_TRUE(rec.is_object()) << name;
+    if (rec.contains("favored_comps")) {
+      EXPECT_TRUE(rec["favored_comps"].is_array()) << name;
+    }
+    for (const char* m : {"power_type", "hp_text", "sequencing_note", "buddy", "buddy_text"})
+      if (rec.contains(m)) {
+        EXPECT_TRUE(rec[m].is_string()) << name << " " << m;
+      }
+    if (rec.contains("cost")) {
+      EXPECT_TRUE(rec["cost"].is_null() || rec["cost"].is_number_integer()) << name;
+    }
+    if (rec.contains("armor")) {
+      EXPECT_TRUE(rec["armor"].is_number_integer()) << name;
+    }
+  }
+}
+
+TEST(DataCheck, EveryCardACompiledTableNamesIsInTheCardData) {
+  const auto names = card_names();
+  for (const auto& card : synergy_engine::compiled_card_names()) {
+    if (kKnownAbsences.count(card)) continue;
+    EXPECT_TRUE(names.count(card)) << card << " is named by a compiled table but has no record";
+  }
+}
+
+}  // namespace
