@@ -14,7 +14,8 @@ How the numbers are derived, so they can be regenerated when a patch changes the
   of one particular card of tier C <= T in a refresh is 1 - (1 - copies[C] / total[T]) ** slots,
   in percent, rounded to three decimals.
 The counts of minions per tier come from the card data file (minions with `tier` 1 to 6; tier 7
-minions never come from refreshes).
+minions never come from refreshes), counting only the shop pool's minions as bg_cards_truth.json
+beside it marks them (`is_pool_minion`); older cards and tokens never come from refreshes.
 """
 import json
 import os
@@ -42,6 +43,12 @@ def main(argv):
     out = argv[2] if len(argv) > 2 else os.path.join(ROOT, "data", "shop_prob_db.json")
     with open(src, encoding="utf-8") as f:
         cards = json.load(f)
+    truth_path = os.path.join(os.path.dirname(os.path.abspath(src)), "bg_cards_truth.json")
+    if os.path.exists(truth_path):
+        with open(truth_path, encoding="utf-8") as f:
+            pool = {c["name"] for c in json.load(f)["cards"]
+                    if c.get("type") == "MINION" and c.get("is_pool_minion")}
+        cards = [c for c in cards if c.get("name") in pool]
     minions_per_tier = {t: 0.0 for t in range(1, 8)}
     for c in cards:
         t = c.get("tier")
