@@ -172,6 +172,28 @@ Grader::Grader(const CardKnowledge& cards, TribeLookup tribes)
   for (const auto& [card, t] : cards_.CARD_TAGS) add(card);
   for (const auto& [card, t] : tribes_) add(card);
   for (const auto& [card, t] : fallback_tribe_lookup()) add(card);
+  const auto& library = COMP_LIBRARY();
+  for (size_t i = 0; i < library.size(); ++i) comp_index_.emplace(library[i].name, i);
+  std::set<std::string> names;
+  for (const auto& [card, t] : tags_) names.insert(card);
+  _grading_table_cards(names);
+  for (const auto& [comp, set] : CRITICAL_SUPPORT_BY_COMP()) names.insert(set.begin(), set.end());
+  names.insert(VERIFIED_UNIVERSAL_CRITICAL().begin(), VERIFIED_UNIVERSAL_CRITICAL().end());
+  for (const auto& card : names) {
+    if (card.empty()) continue;
+    std::vector<std::pair<const char*, bool>> row;
+    for (const auto& comp : library)
+      row.emplace_back(grade_uncached(card, comp.name), fits_uncached(card, comp.name));
+    grades_.emplace(card, std::move(row));
+  }
+}
+
+const std::pair<const char*, bool>* Grader::cached(const std::string& card,
+                                                   const std::string& comp) const {
+  auto c = comp_index_.find(comp);
+  if (c == comp_index_.end()) return nullptr;
+  auto g = grades_.find(card);
+  return g == grades_.end() ? nullptr : &g->second[c->second];
 }
 
 std::set<std::string> Grader::grading_tags(const std::string& card) const {
@@ -197,6 +219,11 @@ std::set<std::string> Grader::compute_tags(const std::string& card) const {
 }
 
 bool Grader::fits(const std::string& card, const std::string& comp) const {
+  if (const auto* hit = cached(card, comp)) return hit->second;
+  return fits_uncached(card, comp);
+}
+
+bool Grader::fits_uncached(const std::string& card, const std::string& comp) const {
   auto it = tags_.find(card);
   if (it == tags_.end()) return false;
   const auto& tags = it->second;
@@ -224,10 +251,15 @@ bool Grader::is_critical_for_comp_audited(const std::string& card, const std::st
 std::string Grader::classify_card_for_comp(const std::string& card, const std::string& comp,
                                            std::optional<int>) const {
   if (card.empty() || comp.empty()) return FILL;
+  if (const auto* hit = cached(card, comp)) return hit->first;
+  return grade_uncached(card, comp);
+}
+
+const char* Grader::grade_uncached(const std::string& card, const std::string& comp) const {
   if (NEVER_BUY().contains(card)) return FILL;
   if (is_critical_for_comp_audited(card, comp)) return CORE;
   if (in(fallback_core_overrides(), comp, card)) return CORE;
-  if (fits(card, comp)) return SUPPORT;
+  if (fits_uncached(card, comp)) return SUPPORT;
   return FILL;
 }
 
@@ -258,6 +290,10 @@ std::vector<GradedEntry> Grader::classify_shop(const std::vector<std::string>& s
   for (const auto& card : shop) {
     if (card.empty() || comp.empty()) {
       out.push_back({card, "none"});
+      continue;
+    }
+    if (const auto* hit = cached(card, comp)) {
+      out.push_back({card, hit->first == FILL && !hit->second ? "none" : hit->first});
       continue;
     }
     std::string grade = classify_card_for_comp(card, comp, tier);

@@ -52,11 +52,19 @@ class Grader {
 
  private:
   std::set<std::string> compute_tags(const std::string& card_name) const;
+  bool fits_uncached(const std::string& card_name, const std::string& comp_name) const;
+  const char* grade_uncached(const std::string& card_name, const std::string& comp_name) const;
+  // The grade of a card for a composition of the library and whether it fits it, worked out
+  // once; null when the grader must work it out (a card or composition outside the tables).
+  const std::pair<const char*, bool>* cached(const std::string& card_name,
+                                             const std::string& comp_name) const;
 
   const CardKnowledge& cards_;
   TribeLookup tribes_;
   // Every known card's grading tags, worked out once: grading runs for every card every second.
   std::unordered_map<std::string, std::vector<std::string>> tags_;
+  std::unordered_map<std::string, size_t> comp_index_;
+  std::unordered_map<std::string, std::vector<std::pair<const char*, bool>>> grades_;
 };
 
 std::map<std::string, int> grade_counts(const std::vector<GradedEntry>& graded);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 #include "common/json_read.h"
 #include "synergy_engine/table_cards.h"
@@ -115,7 +116,7 @@ void _scoring_table_cards(std::set<std::string>& out) {
 
 namespace {
 
-bool contains(const std::vector<std::string>& list, const std::string& name) {
+bool contains(const std::vector<std::string>& list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
@@ -276,24 +277,34 @@ std::vector<CompScoreRow> build_comp_scores(const Engine& e, const json& state) 
   Density density = calculate_density(e, board, mode);
   const std::string hero = common::json_text(state, "hero", "");
   const auto favored = favored_of(e, hero);
-  std::vector<CompScoreRow> rows;
-  rows.reserve(COMP_LIBRARY().size());
-  for (const auto& comp : COMP_LIBRARY()) {
-    CompScoreRow row;
+  // Scores first, then the rows in their final order, so sorting moves no strings.
+  const auto& library = COMP_LIBRARY();
+  std::vector<std::pair<double, size_t>> order;
+  order.reserve(library.size());
+  for (size_t i = 0; i < library.size(); ++i) {
+    const auto& comp = library[i];
+    double score = is_comp_playable(comp, tribes)
+                       ? score_with_favored(e, comp, density, board, shop, state, hero, favored)
+                       : 0.0;
+    order.emplace_back(score, i);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<CompScoreRow> rows(order.size());
+  for (size_t r = 0; r < order.size(); ++r) {
+    const auto& comp = library[order[r].second];
+    CompScoreRow& row = rows[r];
     row.name = comp.name;
+    row.score = order[r].first;
     row.plan = comp.plan;
     row.difficulty = comp_difficulty(comp.name);
     row.tribes_required = comp.tribes_required;
     if (is_comp_playable(comp, tribes)) {
-      row.score = score_with_favored(e, comp, density, board, shop, state, hero, favored);
       row.subcomp = get_subcomp_variant(board, comp.name);
     } else {
       row.filtered_by_tribes = true;
     }
-    rows.push_back(std::move(row));
   }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const CompScoreRow& a, const CompScoreRow& b) { return a.score > b.score; });
   return rows;
 }
 
