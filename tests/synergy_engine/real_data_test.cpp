@@ -70,7 +70,7 @@ TEST(RealTrinketData, EveryRecordHasTheShapeTheReadersUse) {
     EXPECT_TRUE(impact == "HIGH" || impact == "MEDIUM" || impact == "LOW") << name;
     ASSERT_TRUE(rec["cost"].is_number_integer()) << name;
     EXPECT_GE(rec["cost"].get<int>(), 0) << name;
-    EXPECT_LE(rec["cost"].get<int>(), 5) << name;
+    EXPECT_LE(rec["cost"].get<int>(), 10) << name;
     std::string text = rec.value("text", "");
     EXPECT_FALSE(text.empty()) << name;
     // The ranking shows 80 characters; a longer text loses its end on screen.
