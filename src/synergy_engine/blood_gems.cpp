@@ -2,6 +2,7 @@
 #include "synergy_engine/blood_gems.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/json_read.h"
 #include "synergy_engine/card_knowledge.h"
@@ -28,10 +29,16 @@ const TrinketBonus kTrinketBonuses[] = {
     {"Thornspike Pauldron", 2, 4, "after triggering a deathrattle (temporary)"},
 };
 
+// A number of the file as an int. Past a million (or not finite) it counts as missing: no gem is
+// worth that, and such a value would overflow once the sources are added up.
 int int_or(const json& obj, const char* key, int fallback) {
+  constexpr double kLimit = 1'000'000;
   if (!obj.is_object()) return fallback;
   auto it = obj.find(key);
-  return (it != obj.end() && it->is_number()) ? it->get<int>() : fallback;
+  if (it == obj.end() || !it->is_number()) return fallback;
+  const double v = it->get<double>();
+  if (!std::isfinite(v) || v < -kLimit || v > kLimit) return fallback;
+  return static_cast<int>(v);
 }
 
 bool on(const std::vector<std::string>& board, const std::string& card) {

@@ -43,6 +43,18 @@ TEST(BloodGems, ReplacementsDoNotStackAndAdditivesDo) {
   EXPECT_EQ(lines.back().find("  ! 2 replacement cards"), 0u);
 }
 
+// A value no gem could have is read as missing instead of overflowing the sum.
+TEST(BloodGems, AbsurdNumbersInTheFileCountAsMissing) {
+  BloodGemAdvice a(
+      json{{"base", {{"atk", 1e300}, {"health", 9223372036854775807LL}}},
+           {"cards", {{"Dreaming Thornweaver", {{"gem_atk", -1e12}, {"gem_hp", 2}}}}}});
+  auto v = a.calculate_blood_gem_value({"Dreaming Thornweaver"});
+  EXPECT_EQ(v.base_atk, 1);
+  EXPECT_EQ(v.base_hp, 1);
+  EXPECT_EQ(v.atk, 1);
+  EXPECT_EQ(v.hp, 3);
+}
+
 TEST(BloodGems, OnlyInLobbiesThatMayHaveQuilboar) {
   BloodGemAdvice a(std::nullopt);
   EXPECT_TRUE(
