@@ -120,7 +120,7 @@ std::vector<RankedChoice> _score_trinket(const se::Grader& g,
   return rank(g, choices, comp, tier, "trinket (use trinket_db score)");
 }
 
-Scorer _scorer_for_kind(const std::string& kind) {
+const std::map<std::string, Scorer>& _DISPATCH() {
   static const std::map<std::string, Scorer> dispatch = {
       {"secret_discover", &_score_secret_discover},
       {"spell_discover", &_score_spell_discover},
@@ -133,8 +133,12 @@ Scorer _scorer_for_kind(const std::string& kind) {
       {"trinket_discover", &_score_trinket},
       {"generic", &_score_minion_discover},
   };
-  auto it = dispatch.find(kind);
-  return it == dispatch.end() ? &_score_minion_discover : it->second;
+  return dispatch;
+}
+
+Scorer _scorer_for_kind(const std::string& kind) {
+  auto it = _DISPATCH().find(kind);
+  return it == _DISPATCH().end() ? &_score_minion_discover : it->second;
 }
 
 nlohmann::ordered_json to_json(const RankedChoice& c) {

@@ -50,6 +50,8 @@ std::vector<RankedChoice> _score_trinket(const synergy_engine::Grader& g,
                                          const std::vector<std::string>& choices,
                                          const std::string& comp, std::optional<int> tier);
 
+// Discover kind to its scorer; kinds not listed use the minion scorer.
+const std::map<std::string, Scorer>& _DISPATCH();
 // The scorer of a discover kind; the minion scorer for a kind without one of its own.
 Scorer _scorer_for_kind(const std::string& kind);
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <set>
 #include <sstream>
 
 #include "common/console.h"
@@ -146,10 +145,14 @@ oj GuideLibrary::get_top_comps_by_tier() const {
 }
 
 std::vector<std::string> _matched_core(const Record& comp, const std::vector<std::string>& board) {
-  std::set<std::string> owned(board.begin(), board.end());
   std::vector<std::string> out;
-  for (const auto& c : common::json_texts(comp, "core_minions")) {
-    if (owned.contains(c)) out.push_back(c);
+  auto core = comp.find("core_minions");
+  if (core == comp.end() || !core->is_array()) return out;
+  // A board holds a handful of names: a straight scan beats building a set for every record.
+  for (const auto& c : *core) {
+    if (!c.is_string()) continue;
+    const auto& name = c.get_ref<const std::string&>();
+    if (std::find(board.begin(), board.end(), name) != board.end()) out.push_back(name);
   }
   return out;
 }
@@ -159,7 +162,8 @@ std::optional<Commitment> GuideLibrary::detect_committed_comp(
   if (board.empty() || _COMPS.empty()) return std::nullopt;
   std::optional<Commitment> best;
   for (const auto& r : _COMPS) {
-    if (common::json_texts(r, "core_minions").empty()) continue;
+    auto core = r.find("core_minions");
+    if (core == r.end() || !core->is_array() || core->empty()) continue;
     auto matched = _matched_core(r, board);
     int n = static_cast<int>(matched.size());
     if (n >= threshold && (!best || n > best->count)) best = Commitment{&r, std::move(matched), n};
@@ -181,9 +185,12 @@ bool _comp_filterable_by_tribes(const Record& comp,
 int _score_vantor_comp_for_player(const Record& comp, const std::vector<std::string>& board,
                                   const std::vector<std::string>& active_tribes) {
   if (!_comp_filterable_by_tribes(comp, active_tribes)) return -1;
+  return _score_with_owned(comp, static_cast<int>(_matched_core(comp, board).size()));
+}
+
+int _score_with_owned(const Record& comp, int owned) {
   std::string tier = _tier_of(comp);
   int score = tier == "S" ? 80 : tier == "A" ? 50 : tier == "B" ? 20 : tier == "C" ? 5 : 0;
-  int owned = static_cast<int>(_matched_core(comp, board).size());
   score += 100 * owned;
   if (common::json_flag(comp, "hero_locked")) score -= 25;
   if (owned == 0) {
@@ -198,9 +205,11 @@ std::vector<Recommendation> GuideLibrary::recommend_vantor_comps(
     int max_n) const {
   std::vector<Recommendation> all;
   for (const auto& r : _COMPS) {
-    int s = _score_vantor_comp_for_player(r, board, active_tribes);
+    if (!_comp_filterable_by_tribes(r, active_tribes)) continue;
+    auto matched = _matched_core(r, board);
+    int s = _score_with_owned(r, static_cast<int>(matched.size()));
     if (s < 0) continue;
-    all.push_back({&r, s, _matched_core(r, board)});
+    all.push_back({&r, s, std::move(matched)});
   }
   std::stable_sort(all.begin(), all.end(), [](const Recommendation& a, const Recommendation& b) {
     return a.score > b.score;

@@ -88,6 +88,8 @@ std::vector<std::string> _matched_core(const Record& comp, const std::vector<std
 // hero-locked, plus a difficulty bonus when no core card is owned.
 int _score_vantor_comp_for_player(const Record& comp, const std::vector<std::string>& board,
                                   const std::vector<std::string>& active_tribes);
+// The score of a playable composition with `owned` core cards on the board.
+int _score_with_owned(const Record& comp, int owned);
 
 // A record's tier and difficulty, with the guide's defaults ("C", "Medium") when absent.
 std::string _tier_of(const Record& comp);

@@ -81,5 +81,14 @@ TEST(GuideAdvice, OtherwiseTheTopOptionsForTheLobby) {
   EXPECT_TRUE(empty.get_comp_advice({{"board", {"Hardy Orca"}}}).empty());
 }
 
+TEST(GuideAdvice, RecordsWithoutTierOrDifficultyReadAsCAndMedium) {
+  auto lib = GuideLibrary::from_json(
+      {{"comps", {{{"name", "Bare"}, {"core_minions", {"A", "B", "C"}}}}}});
+  EXPECT_EQ(lib.get_comp_advice({{"board", {"A", "B", "C"}}})[0],
+            "[Vantor] COMMITTED: [C-tier] Bare (Medium)");
+  EXPECT_EQ(lib.get_comp_advice({{"board", {"A"}}}),
+            (Lines{"[Vantor] Top comp options for this lobby:", "  [C] Bare (Medium) - own 1 core"}));
+}
+
 }  // namespace
 }  // namespace vantor_overlay
