@@ -166,7 +166,9 @@ std::optional<Commitment> GuideLibrary::detect_committed_comp(
     if (core == r.end() || !core->is_array() || core->empty()) continue;
     auto matched = _matched_core(r, board);
     int n = static_cast<int>(matched.size());
-    if (n >= threshold && (!best || n > best->count)) best = Commitment{&r, std::move(matched), n};
+    // Beating a best count that starts at 0: owning no core card never commits, even when a
+    // caller asks for a threshold of 0.
+    if (n >= threshold && n > (best ? best->count : 0)) best = Commitment{&r, std::move(matched), n};
   }
   return best;
 }

@@ -42,6 +42,7 @@ TEST(GuideCommitment, FirstInFileWinsTiesAndThresholdMatters) {
   ASSERT_TRUE(two);
   EXPECT_EQ((*two->comp)["name"], "Pair");
   EXPECT_FALSE(lib.detect_committed_comp({}));
+  EXPECT_FALSE(lib.detect_committed_comp({"Nothing"}, 0)) << "no core card owned is no commitment";
   EXPECT_FALSE(library(oj::array()).detect_committed_comp({"A", "B", "C"}));
   auto twice = library({comp("Twice", "C", {"A", "A", "B"})}).detect_committed_comp({"A", "B"});
   ASSERT_TRUE(twice) << "a core card listed twice counts twice";
