@@ -22,10 +22,12 @@ struct AdviceFixture {
   se::Grader grader{cards, se::_load_tribe_lookup(folders)};
   vantor_overlay::GuideLibrary guide = vantor_overlay::GuideLibrary::load(folders);
   std::vector<std::string> tribes = {"Beast", "Dragon", "Mech", "Naga", "Undead"};
-  std::vector<std::string> board = {"Lurking Leviathan", "Banana Slamma", "Rat Pack",
+  std::vector<std::string> board = {"Lurking Leviathan", "Banana Slamma",   "Rat Pack",
                                     "Leapfrogger",       "Titus Rivendare", "Monstrous Macaw",
                                     "Tabbycat"};
-  nlohmann::json state = {{"board", board}, {"active_tribes", tribes}, {"best_comp", "Beast Scaling"},
+  nlohmann::json state = {{"board", board},
+                          {"active_tribes", tribes},
+                          {"best_comp", "Beast Scaling"},
                           {"tavern_tier", 4}};
 };
 

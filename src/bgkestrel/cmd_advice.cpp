@@ -91,8 +91,9 @@ Command guide_command() {
         if (s.contains("comp") && !s.contains("best_comp")) s["best_comp"] = s["comp"];
         auto lib = vo::GuideLibrary::load(common::Folders::from_process());
         if (!lib.available()) {
-          throw UsageError{"the guide compositions are unavailable: comp_db.json is not a JSON "
-                           "object"};
+          throw UsageError{
+              "the guide compositions are unavailable: comp_db.json is not a JSON "
+              "object"};
         }
         auto board = names_of(s, "board");
         auto committed = lib.detect_committed_comp(board);

@@ -142,11 +142,8 @@ Scorer _scorer_for_kind(const std::string& kind) {
 }
 
 nlohmann::ordered_json to_json(const RankedChoice& c) {
-  return {{"name", c.name},
-          {"tag", c.tag},
-          {"score", c.score},
-          {"reason", c.reason},
-          {"rank", c.rank}};
+  return {
+      {"name", c.name}, {"tag", c.tag}, {"score", c.score}, {"reason", c.reason}, {"rank", c.rank}};
 }
 
 nlohmann::ordered_json DiscoverAdvice::to_json() const {
@@ -156,8 +153,7 @@ nlohmann::ordered_json DiscoverAdvice::to_json() const {
 }
 
 DiscoverAdvice advise_discover(const se::Grader& g, const nlohmann::json& state,
-                               const std::vector<std::string>& choices,
-                               const std::string& source) {
+                               const std::vector<std::string>& choices, const std::string& source) {
   std::string hero = common::json_text(state, "hero");
   std::string comp = common::json_text(state, "locked_comp");
   if (comp.empty()) comp = common::json_text(state, "best_comp");
@@ -168,8 +164,8 @@ DiscoverAdvice advise_discover(const se::Grader& g, const nlohmann::json& state,
 
   std::string src = source;
   if (src == "auto") {
-    src = (!hero.empty() && get_hero_power_type(hero) != "generic") ? "hero_power"
-                                                                     : "triple_reward";
+    src =
+        (!hero.empty() && get_hero_power_type(hero) != "generic") ? "hero_power" : "triple_reward";
   }
 
   DiscoverAdvice out;

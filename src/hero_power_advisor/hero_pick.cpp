@@ -80,9 +80,12 @@ std::set<std::string> _tribes_required_for_comps(const std::vector<std::string>&
 }
 
 oj ScoreComponents::to_json() const {
-  return {{"tribe_match_bonus", tribe_match_bonus},   {"power_type_bonus", power_type_bonus},
-          {"cost_penalty", cost_penalty},             {"armor_signal", armor_signal},
-          {"tribeless_floor", tribeless_floor},       {"buddy_bonus", buddy_bonus},
+  return {{"tribe_match_bonus", tribe_match_bonus},
+          {"power_type_bonus", power_type_bonus},
+          {"cost_penalty", cost_penalty},
+          {"armor_signal", armor_signal},
+          {"tribeless_floor", tribeless_floor},
+          {"buddy_bonus", buddy_bonus},
           {"meta_placement_bonus", meta_placement_bonus}};
 }
 

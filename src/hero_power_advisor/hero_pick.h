@@ -101,10 +101,9 @@ HeroScore _score_one_hero(const HeroPickKnowledge& k, const std::string& hero_na
                           const std::optional<std::string>& anomaly = std::nullopt);
 
 // `anomaly` is accepted for the caller's convenience and does not change the result.
-HeroPickAdvice advise_hero_pick(const HeroPickKnowledge& k,
-                                const std::vector<std::string>& offered_heroes,
-                                const std::optional<std::vector<std::string>>& active_tribes =
-                                    std::nullopt,
-                                const std::optional<std::string>& anomaly = std::nullopt);
+HeroPickAdvice advise_hero_pick(
+    const HeroPickKnowledge& k, const std::vector<std::string>& offered_heroes,
+    const std::optional<std::vector<std::string>>& active_tribes = std::nullopt,
+    const std::optional<std::string>& anomaly = std::nullopt);
 
 }  // namespace hero_power_advisor

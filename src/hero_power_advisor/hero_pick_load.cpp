@@ -28,8 +28,8 @@ std::optional<oj> read_ordered(const std::filesystem::path& path) {
 }  // namespace
 
 oj _load_hero_db(const common::Folders& folders) {
-  for (const auto& p : common::search_paths(common::PlaceList::kFourPlace, "hero_db_full.json",
-                                            folders)) {
+  for (const auto& p :
+       common::search_paths(common::PlaceList::kFourPlace, "hero_db_full.json", folders)) {
     auto doc = read_ordered(p);
     if (doc && doc->is_object()) return *doc;
   }

@@ -101,8 +101,8 @@ std::vector<std::string> GuideLibrary::get_comp_advice(const nlohmann::json& sta
   if (recs.empty()) return lines;
   lines.push_back("[Vantor] Top comp options for this lobby:");
   for (const auto& r : recs) {
-    std::string line = "  [" + _tier_of(*r.comp) + "] " + name_of(*r.comp) + " (" +
-                       _difficulty_of(*r.comp) + ")";
+    std::string line =
+        "  [" + _tier_of(*r.comp) + "] " + name_of(*r.comp) + " (" + _difficulty_of(*r.comp) + ")";
     if (!r.matched.empty()) line += " - own " + std::to_string(r.matched.size()) + " core";
     lines.push_back(line);
   }

@@ -42,11 +42,18 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& _SYNERGY_TO
 }
 
 const std::vector<std::string>& _CAPSTONE_CARDS() {
-  static const std::vector<std::string> cards = {
-      "Futurefin",         "Highkeeper Ra",        "Stalwart Kodo",
-      "Stone Age Slab",    "Captain Sanders",      "Obsidian Ravager",
-      "Sanguine Champion", "Stitched Salvager",    "Sea Witch Zar'jira",
-      "Champion of Sargeras", "Polarizing Beatboxer", "The Last One Standing"};
+  static const std::vector<std::string> cards = {"Futurefin",
+                                                 "Highkeeper Ra",
+                                                 "Stalwart Kodo",
+                                                 "Stone Age Slab",
+                                                 "Captain Sanders",
+                                                 "Obsidian Ravager",
+                                                 "Sanguine Champion",
+                                                 "Stitched Salvager",
+                                                 "Sea Witch Zar'jira",
+                                                 "Champion of Sargeras",
+                                                 "Polarizing Beatboxer",
+                                                 "The Last One Standing"};
   return cards;
 }
 
@@ -55,8 +62,7 @@ std::vector<std::filesystem::path> _comp_db_paths(const common::Folders& folders
 }
 
 std::optional<oj> _try_load_json(const common::Folders& folders, const std::string& filename) {
-  for (const auto& p :
-       common::search_paths(common::PlaceList::kSixPlace, filename, folders)) {
+  for (const auto& p : common::search_paths(common::PlaceList::kSixPlace, filename, folders)) {
     std::ifstream in(p, std::ios::binary);
     if (!in) continue;
     std::ostringstream buf;
@@ -157,8 +163,8 @@ std::vector<std::string> _matched_core(const Record& comp, const std::vector<std
   return out;
 }
 
-std::optional<Commitment> GuideLibrary::detect_committed_comp(
-    const std::vector<std::string>& board, int threshold) const {
+std::optional<Commitment> GuideLibrary::detect_committed_comp(const std::vector<std::string>& board,
+                                                              int threshold) const {
   if (board.empty() || _COMPS.empty()) return std::nullopt;
   std::optional<Commitment> best;
   for (const auto& r : _COMPS) {
@@ -168,20 +174,19 @@ std::optional<Commitment> GuideLibrary::detect_committed_comp(
     int n = static_cast<int>(matched.size());
     // Beating a best count that starts at 0: owning no core card never commits, even when a
     // caller asks for a threshold of 0.
-    if (n >= threshold && n > (best ? best->count : 0)) best = Commitment{&r, std::move(matched), n};
+    if (n >= threshold && n > (best ? best->count : 0))
+      best = Commitment{&r, std::move(matched), n};
   }
   return best;
 }
 
-bool _comp_filterable_by_tribes(const Record& comp,
-                                const std::vector<std::string>& active_tribes) {
+bool _comp_filterable_by_tribes(const Record& comp, const std::vector<std::string>& active_tribes) {
   if (active_tribes.empty()) return true;
   std::string req = common::json_text(comp, "tribe_required");
   if (req.empty()) return true;
   std::string want = common::to_upper_ascii(req);
-  return std::any_of(active_tribes.begin(), active_tribes.end(), [&](const std::string& t) {
-    return common::to_upper_ascii(t) == want;
-  });
+  return std::any_of(active_tribes.begin(), active_tribes.end(),
+                     [&](const std::string& t) { return common::to_upper_ascii(t) == want; });
 }
 
 int _score_vantor_comp_for_player(const Record& comp, const std::vector<std::string>& board,

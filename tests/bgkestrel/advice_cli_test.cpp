@@ -1,10 +1,9 @@
 // The advisor subcommands as a user runs them: hero-pick, discover and guide.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
-#include <sys/wait.h>
-
 #include <nlohmann/json.hpp>
 
 #include "support/test_support.h"
@@ -30,8 +29,9 @@ Run run(const std::string& args) {
 }
 
 TEST(AdviceCli, HeroPickRanksTheOfferForTheLobby) {
-  auto r = run("hero-pick --heroes 'Patchwerk|Nobody Known' --tribes 'Beast|Mech' "
-               "--anomaly 'The Golden Arena' 2>/dev/null");
+  auto r =
+      run("hero-pick --heroes 'Patchwerk|Nobody Known' --tribes 'Beast|Mech' "
+          "--anomaly 'The Golden Arena' 2>/dev/null");
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::json::parse(r.out)["advise_hero_pick"];
   ASSERT_EQ(j["ranked"].size(), 2u);
@@ -47,8 +47,9 @@ TEST(AdviceCli, HeroPickRanksTheOfferForTheLobby) {
 }
 
 TEST(AdviceCli, DiscoverRanksForTheGivenCompositionAndSource) {
-  auto r = run("discover --choices 'Tabbycat|Brann Bronzebeard|Wrath Weaver' --comp "
-               "'Beast Scaling' --source trinket 2>/dev/null");
+  auto r =
+      run("discover --choices 'Tabbycat|Brann Bronzebeard|Wrath Weaver' --comp "
+          "'Beast Scaling' --source trinket 2>/dev/null");
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::json::parse(r.out)["advise_discover"];
   EXPECT_EQ(j["header"], "\u2605 TRINKET");

@@ -1,8 +1,9 @@
 // Discover advice: the kind of discover from the source or the hero, the panel texts, and the
 // reasons each scorer gives the choices that do not fit the composition.
+#include "hero_power_advisor/discover_advice.h"
+
 #include <gtest/gtest.h>
 
-#include "hero_power_advisor/discover_advice.h"
 #include "synergy_engine/card_fixture.h"
 
 namespace hero_power_advisor {
@@ -12,9 +13,8 @@ using json = nlohmann::json;
 using synergy_engine::test::card;
 
 struct Fixture {
-  synergy_engine::CardKnowledge cards = synergy_engine::CardKnowledge::from_json(
-      json::array({card("Cat", "Beast", 1), card("Cat Five", "Beast", 5),
-                   card("Fish", "Murloc", 2)}));
+  synergy_engine::CardKnowledge cards = synergy_engine::CardKnowledge::from_json(json::array(
+      {card("Cat", "Beast", 1), card("Cat Five", "Beast", 5), card("Fish", "Murloc", 2)}));
   synergy_engine::Grader g{cards, {}};
 };
 
@@ -126,8 +126,7 @@ TEST(HeroPowerTables, KindsAndNames) {
                         Case{"Skycap'n Kragg", "minion_discover_kragg", "Parrrley"},
                         Case{"Patches the Pirate", "pirate_refresh", "Pillage the Tavern"},
                         Case{"Vol'jin", "swap_stats", "Spirit Swap"},
-                        Case{"Edwin", "generic", "Hero Power"},
-                        Case{"", "generic", ""}}) {
+                        Case{"Edwin", "generic", "Hero Power"}, Case{"", "generic", ""}}) {
     EXPECT_EQ(get_hero_power_type(c.hero), c.kind) << c.hero;
     EXPECT_EQ(_hero_power_name(c.hero), c.power) << c.hero;
   }

@@ -1,8 +1,8 @@
 // Hero pick advice: the score components, tags, reasons, ranking order and headlines, over
 // small hero and placement tables.
-#include <gtest/gtest.h>
-
 #include "hero_power_advisor/hero_pick.h"
+
+#include <gtest/gtest.h>
 
 namespace hero_power_advisor {
 namespace {
@@ -49,7 +49,8 @@ TEST(HeroPick, TribeHitScoresFiftyAndLeadsTheHeadline) {
 
 TEST(HeroPick, FlexHeroCostAndArmour) {
   auto k = knowledge(
-      {{"Flex", {{"favored_comps", {"Any"}}, {"power_type", "passive"}, {"cost", 1}, {"armor", 10}}}});
+      {{"Flex",
+        {{"favored_comps", {"Any"}}, {"power_type", "passive"}, {"cost", 1}, {"armor", 10}}}});
   auto s = _score_one_hero(k, "Flex", {"Beast"});
   EXPECT_EQ(s.total, 34);
   EXPECT_EQ(s.components.tribeless_floor, 30);
@@ -102,8 +103,7 @@ TEST(HeroPick, OnlyTribalCompositionsFullyInTheLobbyCount) {
             (std::vector<std::string>{"Undead Scaling", "Beast Scaling", "Undead Scaling"}));
   EXPECT_EQ(s.components.tribe_match_bonus, 150) << "a composition listed twice counts twice";
   EXPECT_EQ(s.tribe_match, (std::vector<std::string>{"Beast", "Undead"}));
-  EXPECT_EQ(s.reason,
-            "Undead Scaling, Beast Scaling, Undead Scaling in lobby; HP is triggered.");
+  EXPECT_EQ(s.reason, "Undead Scaling, Beast Scaling, Undead Scaling in lobby; HP is triggered.");
   EXPECT_EQ(_tribes_required_for_comps({"Any", "Made Up", "Dragon Scaling", "Trigger Abuse"}),
             (std::set<std::string>{"Dragon"}));
 
@@ -116,8 +116,8 @@ TEST(HeroPick, PlacementBonusBandsAndPhrase) {
     double avg;
     int bonus;
   };
-  for (const Case& c : {Case{3.84, 20}, Case{3.85, 10}, Case{3.99, 10}, Case{4.0, 5},
-                        Case{4.15, 0}, Case{4.29, 0}, Case{4.3, -10}}) {
+  for (const Case& c : {Case{3.84, 20}, Case{3.85, 10}, Case{3.99, 10}, Case{4.0, 5}, Case{4.15, 0},
+                        Case{4.29, 0}, Case{4.3, -10}}) {
     EXPECT_EQ(_meta_placement_bonus(c.avg), c.bonus) << c.avg;
   }
   auto k = knowledge({{"H", {{"power_type", "activated"}}},
@@ -146,8 +146,8 @@ TEST(HeroPick, TiesGoToThePowerTypeThenTheOffer) {
   auto k = knowledge({{"Passive Armoured", {{"power_type", "passive"}, {"armor", 20}}},
                       {"Activated", {{"power_type", "activated"}}},
                       {"Activated Too", {{"power_type", "activated"}}}});
-  auto a = advise_hero_pick(k, {"Passive Armoured", "Activated", "Activated Too"},
-                            Tribes{{"Beast"}});
+  auto a =
+      advise_hero_pick(k, {"Passive Armoured", "Activated", "Activated Too"}, Tribes{{"Beast"}});
   ASSERT_EQ(a.ranked.size(), 3u);
   EXPECT_EQ(a.ranked[0].score.hero, "Activated");
   EXPECT_EQ(a.ranked[1].score.hero, "Activated Too");
@@ -172,8 +172,8 @@ TEST(HeroPick, UnrecordedHeroGetsThePlaceholder) {
 }
 
 TEST(HeroPick, HeadlineWithoutTribesAndForAnOkFit) {
-  auto k = knowledge({{"Hunter", hunter()},
-                      {"Okay", {{"favored_comps", {"Any"}}, {"power_type", "activated"}}}});
+  auto k = knowledge(
+      {{"Hunter", hunter()}, {"Okay", {{"favored_comps", {"Any"}}, {"power_type", "activated"}}}});
   for (const Tribes& t : {Tribes{}, Tribes{std::vector<std::string>{}}}) {
     auto a = advise_hero_pick(k, {"Hunter", "Okay"}, t);
     EXPECT_FALSE(a.tribes_known);
@@ -204,9 +204,8 @@ TEST(HeroPick, AdviceDocumentMembersInOrder) {
   std::vector<std::string> keys;
   for (const auto& [key, v] : j["ranked"][0].items()) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{"rank", "hero", "score", "tag", "tribe_match",
-                                            "favored_comps_hit", "power_type", "reason",
-                                            "hp_text", "sequencing_note", "components",
-                                            "meta_data"}))
+                                            "favored_comps_hit", "power_type", "reason", "hp_text",
+                                            "sequencing_note", "components", "meta_data"}))
       << "no buddy member for a hero without one";
   EXPECT_EQ(j["ranked"][1]["buddy"], "Friend");
   EXPECT_EQ(j["ranked"][0]["components"]["tribe_match_bonus"], 50);

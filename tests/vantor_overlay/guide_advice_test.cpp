@@ -17,8 +17,8 @@ GuideLibrary fixture() {
           {"difficulty", "Easy"},
           {"description", "Grow one big attacker."},
           {"concept", "Summons feed the Leviathan."},
-          {"core_minions", {"Lurking Leviathan", "Banana Slamma", "Spiked Savior", "Extra One",
-                            "Extra Two"}},
+          {"core_minions",
+           {"Lurking Leviathan", "Banana Slamma", "Spiked Savior", "Extra One", "Extra Two"}},
           {"supporting_minions", {"Cat", "Stalwart Kodo", "Futurefin"}},
           {"tribe_required", "Beast"}},
          {{"name", "Beasts - RDU"},
@@ -44,8 +44,8 @@ TEST(GuideAdvice, CommittedNamesTheCompositionConceptCoreAndCapstone) {
                           "  Core cards owned: Lurking Leviathan, Banana Slamma, Spiked Savior "
                           "(3/5)",
                           "  T7 capstone target: Stalwart Kodo"}));
-  auto rdu = lib.get_comp_advice({{"board", {"Wyvern Outrider", "Trigore the Lasher",
-                                             "Hardy Orca"}}});
+  auto rdu =
+      lib.get_comp_advice({{"board", {"Wyvern Outrider", "Trigore the Lasher", "Hardy Orca"}}});
   EXPECT_EQ(rdu, (Lines{"[Vantor] COMMITTED: [B-tier] Beasts - RDU (Medium)",
                         "  Concept: Damage makes them grow.",
                         "  Core cards owned: Wyvern Outrider, Trigore the Lasher, Hardy Orca "
@@ -55,8 +55,7 @@ TEST(GuideAdvice, CommittedNamesTheCompositionConceptCoreAndCapstone) {
 
 TEST(GuideAdvice, EnginePickMapsToItsGuideVariants) {
   auto lib = fixture();
-  auto lines =
-      lib.get_comp_advice({{"board", {"Banana Slamma"}}, {"best_comp", "Beast Scaling"}});
+  auto lines = lib.get_comp_advice({{"board", {"Banana Slamma"}}, {"best_comp", "Beast Scaling"}});
   EXPECT_EQ(lines,
             (Lines{"[Vantor] Synergy pick 'Beast Scaling' maps to: [A] Beasts - Leviathan (Easy)",
                    "  Grow one big attacker.", "  Alt variants: Beasts - RDU [B]",
@@ -74,20 +73,21 @@ TEST(GuideAdvice, OtherwiseTheTopOptionsForTheLobby) {
   auto lines = lib.get_comp_advice({{"board", {"Hardy Orca"}},
                                     {"active_tribes", {"Beast", "Demon"}},
                                     {"best_comp", "Trigger Abuse"}});
-  EXPECT_EQ(lines, (Lines{"[Vantor] Top comp options for this lobby:",
-                          "  [B] Beasts - RDU (Medium) - own 1 core",
-                          "  [A] Beasts - Leviathan (Easy)"}));
+  EXPECT_EQ(lines,
+            (Lines{"[Vantor] Top comp options for this lobby:",
+                   "  [B] Beasts - RDU (Medium) - own 1 core", "  [A] Beasts - Leviathan (Easy)"}));
   auto empty = GuideLibrary::from_json(oj::object());
   EXPECT_TRUE(empty.get_comp_advice({{"board", {"Hardy Orca"}}}).empty());
 }
 
 TEST(GuideAdvice, RecordsWithoutTierOrDifficultyReadAsCAndMedium) {
-  auto lib = GuideLibrary::from_json(
-      {{"comps", {{{"name", "Bare"}, {"core_minions", {"A", "B", "C"}}}}}});
+  auto lib =
+      GuideLibrary::from_json({{"comps", {{{"name", "Bare"}, {"core_minions", {"A", "B", "C"}}}}}});
   EXPECT_EQ(lib.get_comp_advice({{"board", {"A", "B", "C"}}})[0],
             "[Vantor] COMMITTED: [C-tier] Bare (Medium)");
-  EXPECT_EQ(lib.get_comp_advice({{"board", {"A"}}}),
-            (Lines{"[Vantor] Top comp options for this lobby:", "  [C] Bare (Medium) - own 1 core"}));
+  EXPECT_EQ(
+      lib.get_comp_advice({{"board", {"A"}}}),
+      (Lines{"[Vantor] Top comp options for this lobby:", "  [C] Bare (Medium) - own 1 core"}));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The guide library: loading, the engine-to-guide mapping, commitment, the tribe filter,
 // scoring and recommendation, and the facts db_info reports.
+#include "vantor_overlay/guide_library.h"
+
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
-#include "vantor_overlay/guide_library.h"
 
 namespace vantor_overlay {
 namespace {
@@ -73,9 +74,13 @@ TEST(GuideRecommendation, ScoreParts) {
       {"A tier, Easy", comp("c", "A", {"A"}, {{"difficulty", "Easy"}}), {}, 60},
       {"B tier, hero-locked, Medium", comp("c", "B", {"A"}, {{"hero_locked", true}}), {}, 0},
       {"B tier, hero-locked, Hard",
-       comp("c", "B", {"A"}, {{"hero_locked", true}, {"difficulty", "Hard"}}), {}, -5},
+       comp("c", "B", {"A"}, {{"hero_locked", true}, {"difficulty", "Hard"}}),
+       {},
+       -5},
       {"owning core drops the difficulty bonus",
-       comp("c", "C", {"A", "B"}, {{"difficulty", "Easy"}}), {"B", "A"}, 205},
+       comp("c", "C", {"A", "B"}, {{"difficulty", "Easy"}}),
+       {"B", "A"},
+       205},
       {"unknown tier weighs nothing", comp("c", "D", {"A"}), {}, 5},
       {"missing tier and difficulty read as C and Medium", {{"name", "bare"}}, {}, 10},
       {"unplayable", comp("c", "S", {"A"}, {{"tribe_required", "Naga"}}), {"A"}, -1},
@@ -86,10 +91,10 @@ TEST(GuideRecommendation, ScoreParts) {
 }
 
 TEST(GuideRecommendation, DropsNegativeScoresKeepsFileOrderAndCuts) {
-  auto lib = library({comp("Locked Hard", "B", {"X"}, {{"hero_locked", true}, {"difficulty", "Hard"}}),
-                      comp("Locked Medium", "B", {"X"}, {{"hero_locked", true}}),
-                      comp("C one", "C", {"Q"}), comp("C two", "C", {"R"}),
-                      comp("Owned", "C", {"O", "P"})});
+  auto lib = library(
+      {comp("Locked Hard", "B", {"X"}, {{"hero_locked", true}, {"difficulty", "Hard"}}),
+       comp("Locked Medium", "B", {"X"}, {{"hero_locked", true}}), comp("C one", "C", {"Q"}),
+       comp("C two", "C", {"R"}), comp("Owned", "C", {"O", "P"})});
   auto recs = lib.recommend_vantor_comps({"P"}, {}, 10);
   EXPECT_EQ(names(recs), (Names{"Owned", "C one", "C two", "Locked Medium"}));
   EXPECT_EQ(recs[0].score, 105);
@@ -118,8 +123,11 @@ TEST(GuideMapping, DefaultVariantAndAllVariantsInTableOrder) {
 }
 
 TEST(GuideTiers, TopListsAndCounts) {
-  auto lib = library({comp("S1", "S", {}), comp("D1", "D", {}), {{"name", "No tier"}},
-                      comp("C1", "C", {}), comp("S2", "S", {})},
+  auto lib = library({comp("S1", "S", {}),
+                      comp("D1", "D", {}),
+                      {{"name", "No tier"}},
+                      comp("C1", "C", {}),
+                      comp("S2", "S", {})},
                      {{"season", "Season 11"}});
   auto top = lib.get_top_comps_by_tier();
   EXPECT_EQ(top["S"].size(), 2u);
