@@ -166,13 +166,8 @@ HeroScore _score_one_hero(const HeroPickKnowledge& k, const std::string& hero_na
   return s;
 }
 
-namespace {
-
-oj optional_int(const std::optional<int>& v) { return v ? oj(*v) : oj(nullptr); }
-
-}  // namespace
-
 oj HeroScore::to_json() const {
+  // Members without a value (a hero without a record, or a record without them) are left out.
   oj j = {{"hero", hero},
           {"total", total},
           {"tag", tag},
@@ -181,15 +176,15 @@ oj HeroScore::to_json() const {
           {"power_type", power_type},
           {"reason", reason},
           {"hp_text", hp_text},
-          {"sequencing_note", sequencing_note},
-          {"buddy", buddy ? oj(*buddy) : oj(nullptr)},
-          {"components", components.to_json()},
-          {"meta_data", meta_data},
-          {"favored_comps_all", favored_comps_all},
-          {"cost", optional_int(cost)},
-          {"armor", optional_int(armor)},
-          {"buddy_text", buddy_text},
-          {"in_db", in_db}};
+          {"sequencing_note", sequencing_note}};
+  if (buddy) j["buddy"] = *buddy;
+  j["components"] = components.to_json();
+  j["meta_data"] = meta_data;
+  j["favored_comps_all"] = favored_comps_all;
+  if (cost) j["cost"] = *cost;
+  if (armor) j["armor"] = *armor;
+  j["buddy_text"] = buddy_text;
+  j["in_db"] = in_db;
   return j;
 }
 

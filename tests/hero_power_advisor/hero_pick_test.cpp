@@ -211,7 +211,10 @@ TEST(HeroPick, AdviceDocumentMembersInOrder) {
   EXPECT_EQ(j["ranked"][0]["components"]["tribe_match_bonus"], 50);
   auto score = _score_one_hero(k, "Pal", {}).to_json();
   EXPECT_EQ(score["cost"], 1);
-  EXPECT_TRUE(score["armor"].is_null());
+  EXPECT_FALSE(score.contains("armor"));
+  auto placeholder = _score_one_hero(k, "Stranger", {}).to_json();
+  EXPECT_FALSE(placeholder.contains("cost") || placeholder.contains("buddy"));
+  EXPECT_EQ(placeholder["in_db"], false);
   EXPECT_EQ(score["in_db"], true);
 }
 
