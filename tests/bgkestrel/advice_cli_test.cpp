@@ -1,0 +1,81 @@
+// The advisor subcommands as a user runs them: hero-pick, discover and guide.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct Run {
+  int status;
+  std::string out;
+};
+
+Run run(const std::string& args) {
+  Run r{-1, {}};
+  std::string cmd = std::string(BGK_BIN_DIR) + "/bgkestrel " + args;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+TEST(AdviceCli, HeroPickRanksTheOfferForTheLobby) {
+  auto r =
+      run("hero-pick --heroes 'Patchwerk|Nobody Known' --tribes 'Beast|Mech' "
+          "--anomaly 'The Golden Arena' 2>/dev/null");
+  ASSERT_EQ(r.status, 0);
+  auto j = nlohmann::json::parse(r.out)["advise_hero_pick"];
+  ASSERT_EQ(j["ranked"].size(), 2u);
+  EXPECT_TRUE(j["tribes_known"]);
+  EXPECT_GE(j["ranked"][0]["score"].get<int>(), j["ranked"][1]["score"].get<int>());
+  for (const auto& e : j["ranked"]) {
+    if (e["hero"] == "Nobody Known") {
+      EXPECT_EQ(e["score"], 30);
+    }
+  }
+  auto unknown = run("hero-pick --heroes 'Patchwerk' 2>/dev/null");
+  EXPECT_FALSE(nlohmann::json::parse(unknown.out)["advise_hero_pick"]["tribes_known"]);
+}
+
+TEST(AdviceCli, DiscoverRanksForTheGivenCompositionAndSource) {
+  auto r =
+      run("discover --choices 'Tabbycat|Brann Bronzebeard|Wrath Weaver' --comp "
+          "'Beast Scaling' --source trinket 2>/dev/null");
+  ASSERT_EQ(r.status, 0);
+  auto j = nlohmann::json::parse(r.out)["advise_discover"];
+  EXPECT_EQ(j["header"], "\u2605 TRINKET");
+  EXPECT_EQ(j["choices"][0]["name"], "Brann Bronzebeard");
+  EXPECT_EQ(j["choices"][2]["reason"], "trinket (use trinket_db score)");
+  EXPECT_EQ(j["headline"], "Pick Brann Bronzebeard \u2014 Beast Scaling core engine");
+}
+
+TEST(AdviceCli, GuideShowsItsFourResults) {
+  test_support::TempDir dir;
+  test_support::write_file(dir / "state.json",
+                           R"({"board": ["Lurking Leviathan", "Banana Slamma", "Spiked Savior"],
+                               "active_tribes": ["Beast"]})");
+  auto r = run("guide --state " + (dir / "state.json").string() + " 2>/dev/null");
+  ASSERT_EQ(r.status, 0);
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["detect_committed_comp"]["count"], 3);
+  EXPECT_TRUE(j["recommend_vantor_comps"].is_array());
+  EXPECT_EQ(j["get_comp_advice"][0].get<std::string>().rfind("[Vantor] COMMITTED: ", 0), 0u);
+  EXPECT_EQ(j["db_info"]["synergy_mappings"], 16);
+}
+
+TEST(AdviceCli, MissingRequiredOptionsExitTwo) {
+  for (const char* args : {"hero-pick", "discover", "discover --choices A --source"}) {
+    EXPECT_EQ(run(std::string(args) + " >/dev/null 2>&1").status, 2) << args;
+  }
+}
+
+}  // namespace
