@@ -9,8 +9,10 @@
 #include <set>
 #include <string>
 
+#include "hero_power_advisor/compiled_cards.h"
 #include "support/test_support.h"
 #include "synergy_engine/table_cards.h"
+#include "vantor_overlay/compiled_cards.h"
 
 namespace {
 
@@ -139,10 +141,66 @@ TEST(DataCheck, HeroAndAnomalyRecordsHaveTheirTypes) {
 
 TEST(DataCheck, EveryCardACompiledTableNamesIsInTheCardData) {
   const auto names = card_names();
-  for (const auto& card : synergy_engine::compiled_card_names()) {
+  std::set<std::string> named = synergy_engine::compiled_card_names();
+  for (const auto& c : hero_power_advisor::compiled_card_names()) named.insert(c);
+  for (const auto& c : vantor_overlay::compiled_card_names()) named.insert(c);
+  for (const auto& card : named) {
     if (kKnownAbsences.count(card)) continue;
     EXPECT_TRUE(names.count(card)) << card << " is named by a compiled table but has no record";
   }
+}
+
+// Combo entries are free text resolved by the combo reader; the shipped-file tests check them
+// through it.
+TEST(DataCheck, EveryCardADataFileNamesIsInTheCardData) {
+  const auto names = card_names();
+  std::map<std::string, std::set<std::string>> named;  // card to the files naming it
+  auto guide = load(data_dir() / "comp_db.json");
+  for (const auto& comp : guide["comps"]) {
+    for (const char* m : {"core_minions", "supporting_minions"}) {
+      const json list = comp.value(m, json::array());
+      for (const auto& c : list) named[c].insert("comp_db.json");
+    }
+  }
+  auto pairs = load(data_dir() / "combo_pairs.json");
+  for (const auto& pair : pairs) {
+    const json list = pair.value("cards", json::array());
+    for (const auto& c : list) named[c].insert("combo_pairs.json");
+  }
+  auto timewarped = load(data_dir() / "timewarped_db.json");
+  for (const auto& [card, rec] : timewarped.items()) {
+    if (card[0] != '_') named[card].insert("timewarped_db.json");
+  }
+  auto gems = load(data_dir() / "blood_gem_db.json");
+  for (const char* m : {"cards", "sources"}) {
+    const json table = gems.value(m, json::object());
+    for (const auto& [card, rec] : table.items()) {
+      named[card].insert("blood_gem_db.json");
+    }
+  }
+  auto heroes = load(data_dir() / "hero_db_full.json");
+  for (const auto& [name, hero] : heroes.items()) {
+    if (hero.contains("buddy")) named[hero["buddy"]].insert("hero_db_full.json");
+  }
+  for (const auto& [card, files] : named) {
+    EXPECT_TRUE(names.count(card))
+        << card << " is named by " << *files.begin() << " but has no record";
+  }
+}
+
+// A Timewarped card is marked so in the card data, which the composition engine reads.
+TEST(DataCheck, TimewarpedCardsAreMarkedInTheCardData) {
+  std::set<std::string> marked;
+  auto cards = load(data_dir() / "bg_card_data.json");
+  for (const auto& r : cards) {
+    if (r.value("timewarped", false)) marked.insert(r["name"]);
+  }
+  std::set<std::string> listed;
+  auto timewarped = load(data_dir() / "timewarped_db.json");
+  for (const auto& [card, rec] : timewarped.items()) {
+    if (card[0] != '_') listed.insert(card);
+  }
+  EXPECT_EQ(marked, listed);
 }
 
 }  // namespace
