@@ -196,11 +196,9 @@ TEST(RealComboData, CombosHaveIdsNotesAndRealGates) {
 }
 
 // Every entry of a combo must resolve to cards of the pool, or the combo can never complete.
-// The card file is checked only once it holds the whole pool (it is being rebuilt to it).
 TEST(RealComboData, EveryEntryNamesCardsOfThePool) {
   ComboFiles f;
   json records = data_file("bg_card_data.json");
-  if (records.size() < 200) GTEST_SKIP() << "bg_card_data.json does not hold the whole pool yet";
   auto cards = CardKnowledge::from_json(records);
   ComboAdvice advice(cards, f.combos, f.pairs);
   for (const auto& rec : f.combos["combos"]) {
