@@ -11,6 +11,7 @@ const std::vector<Command>& command_table() {
   static const std::vector<Command> table = [] {
     std::vector<Command> t = {replay_command()};
     for (auto& c : engine_commands()) t.push_back(std::move(c));
+    for (auto& c : combat_commands()) t.push_back(std::move(c));
     return t;
   }();
   return table;
