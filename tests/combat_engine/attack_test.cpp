@@ -229,13 +229,14 @@ TEST(CombatLoop, SummonedUnitAttacksInTheSameCycle) {
   for (const auto& l : r.replay) {
     if (l.find(" -> ") != l.npos) attackers.push_back(l.substr(0, l.find(" (")));
   }
-  // Bonehead dies on its swing; the Skeletons land right of Hitter and, as the pointer has moved
-  // to position 1 of the living units, swing in this cycle before Hitter (a taunt, so the Tank
-  // never kills them).
+  // Bonehead dies on its swing and the Skeletons land right of Hitter (a taunt, so the Tank
+  // never targets them). The pointer has moved to position 1 of the living units, so the first
+  // Skeleton swings (and dies to the counter), then Hitter, then the second Skeleton: every unit
+  // attacks once in the cycle, the summoned ones included.
   ASSERT_GE(attackers.size(), 7u);
   EXPECT_EQ(std::vector<std::string>(attackers.begin(), attackers.begin() + 7),
-            (std::vector<std::string>{"Harmless Bonehead", "Tank", "Skeleton", "Tank", "Skeleton",
-                                      "Tank", "Hitter"}));
+            (std::vector<std::string>{"Harmless Bonehead", "Tank", "Skeleton", "Tank", "Hitter",
+                                      "Tank", "Skeleton"}));
 }
 
 TEST(CombatLoop, DefendingBoardIsProcessedFirst) {
