@@ -19,8 +19,8 @@ HandTotals _hand_stat_total(const CombatKnowledge& k, const std::vector<std::str
 Lineup::Lineup(const CombatKnowledge& k, const std::vector<std::string>& names,
                const std::vector<std::string>* hand)
     : names_(names), hand_(_hand_stat_total(k, hand)) {
-  // Units beyond the arena's room could never be placed; callers pass at most 7.
-  const size_t n = std::min<size_t>(names_.size(), Board::kCapacity);
+  // Callers pass at most 7 names; a longer list is cut to what a board can start with.
+  const size_t n = std::min<size_t>(names_.size(), Board::kMaxStart);
   units_.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const CardProfile* p = k.find(names_[i]);
@@ -76,14 +76,14 @@ bool can_attack(const Board& b) {
 
 Winner Combat::fight() {
   int side = rng_->uniform01() < 0.5 ? kFriendly : kEnemy;
-  Unit* living[Board::kCapacity];
+  Unit* living[Board::kMaxStart + 1];
   while (boards_[0].any_living() && boards_[1].any_living() && rounds_ < kMaxRounds) {
     const int other = 1 - side;
     const int n = boards_[side].alive(living);
     Unit* attacker = nullptr;
-    const int start = pointer_[side] % n;
-    for (int i = 0; i < n; ++i) {
-      Unit* u = living[(start + i) % n];
+    int pos = pointer_[side] % n;
+    for (int i = 0; i < n; ++i, pos = (pos + 1 == n) ? 0 : pos + 1) {
+      Unit* u = living[pos];
       if (u->attacks_left > 0 && u->atk > 0) {
         attacker = u;
         break;

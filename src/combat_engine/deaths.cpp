@@ -6,9 +6,11 @@ namespace combat_engine {
 
 namespace {
 
-// Staging room for the new units of one batch: reborn copies (one per dead unit) and summons
-// (never past 7 living). Anything beyond is dropped like a blocked summon.
-constexpr int kStage = 64;
+// Room for one batch of deaths and for its new units: reborn copies (one per dead unit) and
+// summons (never past 7 living). A batch holds the units that died since the board was last
+// processed, a handful in practice; units beyond the room wait for the next processing, and new
+// units beyond it are dropped like blocked summons.
+constexpr int kStage = 32;
 
 }  // namespace
 
@@ -17,30 +19,33 @@ int Combat::_titus_dr_triggers(int side) const {
   const Board& b = boards_[side];
   for (int i = 0; i < b.size; ++i) {
     const Unit& u = b.units[i];
-    if (!u.dead && u.card->code == CardCode::kTitus) count += u.golden ? 2 : 1;
+    if (!u.dead && u.code == CardCode::kTitus) count += u.golden ? 2 : 1;
   }
   return count < 3 ? count : 3;
 }
 
 void Combat::process_deaths(int side) {
   Board& b = boards_[side];
+  Unit* batch[kStage + 1];
+  int nb = 0;
+  for (int i = 0; i < b.size; ++i) {
+    // Branch-free: most units are either living or long processed.
+    Unit& u = b.units[i];
+    const bool pending = u.dead && !u.processed && nb < kStage;
+    batch[nb] = &u;
+    nb += pending ? 1 : 0;
+    u.processed = u.processed || pending;
+  }
+  if (nb == 0) return;
+  // Counted with the batch already dead, so a Titus dying in it does not repeat anything.
   const int titus = _titus_dr_triggers(side);
   Unit* first[kStage];
   Unit* second[kStage];
   int nf = 0, ns = 0;
-  Unit* batch[Board::kCapacity];
-  int nb = 0;
-  for (int i = 0; i < b.size; ++i) {
-    Unit& u = b.units[i];
-    if (!u.dead || u.processed) continue;
-    u.processed = true;
-    batch[nb++] = &u;
-  }
-  if (nb == 0) return;
   for (int i = 0; i < nb; ++i) {
     if (batch[i]->reborn_used) {
-      if (ns < kStage) second[ns++] = batch[i];
-    } else if (nf < kStage) {
+      second[ns++] = batch[i];
+    } else {
       first[nf++] = batch[i];
     }
   }
@@ -55,7 +60,7 @@ void Combat::process_deaths(int side) {
   for (int blocked = fit; blocked < made; ++blocked) {
     for (int i = 0; i < b.size; ++i) {
       Unit& u = b.units[i];
-      if (u.dead || u.card->code != CardCode::kCatacombCrasher) continue;
+      if (u.dead || u.code != CardCode::kCatacombCrasher) continue;
       buff(u, 1, 1);
       say("  Catacomb Crasher: +1/+1 (blocked summon).");
     }
@@ -83,7 +88,7 @@ void Combat::trigger_avenge(int side, int death_count) {
   const int size = b.size;
   for (int i = 0; i < size; ++i) {
     Unit& u = b.units[i];
-    if (u.dead || !u.card->avenges || u.card->avenge_threshold != death_count) continue;
+    if (u.dead || !u.avenges || u.card->avenge_threshold != death_count) continue;
     say("  \u2605 AVENGE({}) triggered: {}!", u.card->avenge_threshold, *u.name);
     switch (u.card->code) {
       case CardCode::kBristlebach: {
@@ -131,8 +136,10 @@ int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int t
   Board& own = boards_[side];
   Board& opp = boards_[1 - side];
   int made = 0;
-  // Summons need the living units plus this batch's new units to stay below 7.
-  auto room = [&] { return own.living_count() + made < kMaxLiving && made < cap; };
+  // Summons need the living units plus this batch's new units to stay below 7. Resolving never
+  // changes how many units of the own board live, so they are counted once.
+  const int living = own.living_count();
+  auto room = [&] { return living + made < kMaxLiving && made < cap; };
   auto summon = [&](const Unit& u) {
     if (!room()) return false;
     out[made++] = u;
@@ -294,7 +301,7 @@ void Combat::_maybe_kodo_grant(int side, Unit& placed) {
   Board& b = boards_[side];
   const Unit* kodo = nullptr;
   for (int i = 0; i < b.size && !kodo; ++i) {
-    if (!b.units[i].dead && b.units[i].card->code == CardCode::kStalwartKodo) kodo = &b.units[i];
+    if (!b.units[i].dead && b.units[i].code == CardCode::kStalwartKodo) kodo = &b.units[i];
   }
   if (!kodo) return;
   const int hp = kodo->max_health;

@@ -5,7 +5,7 @@ namespace combat_engine {
 
 void Combat::resolve_start_of_combat(int side, const HandTotals& hand) {
   Board& b = boards_[side];
-  int carriers[Board::kCapacity];
+  int carriers[Board::kMaxStart];
   int nc = 0;
   bool kodo = false;
   for (int i = 0; i < b.size; ++i) {

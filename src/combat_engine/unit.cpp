@@ -15,6 +15,8 @@ Unit make_unit(const CardProfile& card, const std::string& name, bool golden) {
   u.health = golden ? card.health * 2 : card.health;
   u.max_health = u.health;
   u.stitched_copy = -1;
+  u.code = card.code;
+  u.avenges = card.avenges;
   u.dead = false;
   u.golden = golden;
   u.taunt = card.taunt;
@@ -33,9 +35,8 @@ Unit* choose_target(Board& board, Rng& rng) {
   int living = 0, taunts = 0;
   for (int i = 0; i < board.size; ++i) {
     const Unit& u = board.units[i];
-    if (u.dead) continue;
-    ++living;
-    taunts += u.taunt ? 1 : 0;
+    living += u.dead ? 0 : 1;
+    taunts += (!u.dead && u.taunt) ? 1 : 0;
   }
   if (living == 0) return nullptr;
   const bool only_taunts = taunts > 0;

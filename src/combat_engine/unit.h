@@ -19,6 +19,8 @@ struct Unit {
   int32_t atk, health, max_health;
   int16_t stitched_copy;     // board index of the unit a Stitched Salvager destroyed, or -1
   int8_t attacks_left;
+  CardCode code;  // the card's rule code, kept here so board scans need not follow `card`
+  bool avenges;   // the card avenges (non-zero threshold)
   bool dead, golden, taunt, reborn, reborn_used, divine_shield, windfury, venomous, cleave;
   bool processed;  // its death has gone through death processing
 };
@@ -34,6 +36,9 @@ inline Unit make_unit(const CardProfile& card, bool golden = false) {
 // the arena is full, further units are dropped like blocked summons instead of overflowing.
 struct Board {
   static constexpr int kCapacity = 512;
+  // A board starts with at most this many units (callers pass 7; longer lists are cut), so no
+  // more than this many are ever living at once.
+  static constexpr int kMaxStart = 32;
   Unit units[kCapacity];
   int size = 0;
 
@@ -53,11 +58,13 @@ struct Board {
     }
     return false;
   }
-  // Writes the living units in board order to `out` (room for kCapacity); returns how many.
+  // Writes the living units in board order to `out` (room for kMaxStart + 1: the branch-free
+  // loop also writes one slot past the last living unit); returns how many.
   int alive(Unit** out) {
     int n = 0;
     for (int i = 0; i < size; ++i) {
-      if (!units[i].dead) out[n++] = &units[i];
+      out[n] = &units[i];
+      n += units[i].dead ? 0 : 1;
     }
     return n;
   }
