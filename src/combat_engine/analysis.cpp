@@ -72,59 +72,82 @@ bool record_flag(const CombatKnowledge& k, const std::string& name, const char* 
 
 const std::vector<std::pair<const char*, int>>& _SCALING_POINTS() {
   static const std::vector<std::pair<const char*, int>> t = {
-      {"Gem Smuggler", 15},         {"Kalecgos, Arcane Aspect", 50},
-      {"Pokey Thornmantle", 40},    {"Transport Reactor", 30},
-      {"Charlga", 30},              {"Eternal Summoner", 30},
-      {"Tidemistress Athissa", 35}, {"Ship Master Eudora", 45},
-      {"Tichondrius", 35},          {"Stalwart Kodo", 80},
-      {"King Bagurgle", 40},        {"Wrath Weaver", 30},
-      {"Goldrinn, the Great Wolf", 50}, {"Famished Felbat", 45},
-      {"Drakkari Enchanter", 30},   {"Woodland Defiler", 35},
-      {"Brann Bronzebeard", 25},    {"Laboratory Assistant", 20},
+      {"Gem Smuggler", 15},
+      {"Kalecgos, Arcane Aspect", 50},
+      {"Pokey Thornmantle", 40},
+      {"Transport Reactor", 30},
+      {"Charlga", 30},
+      {"Eternal Summoner", 30},
+      {"Tidemistress Athissa", 35},
+      {"Ship Master Eudora", 45},
+      {"Tichondrius", 35},
+      {"Stalwart Kodo", 80},
+      {"King Bagurgle", 40},
+      {"Wrath Weaver", 30},
+      {"Goldrinn, the Great Wolf", 50},
+      {"Famished Felbat", 45},
+      {"Drakkari Enchanter", 30},
+      {"Woodland Defiler", 35},
+      {"Brann Bronzebeard", 25},
+      {"Laboratory Assistant", 20},
   };
   return t;
 }
 
 const std::vector<std::pair<const char*, int>>& _DISCOVER_PRIORITY() {
   static const std::vector<std::pair<const char*, int>> t = {
-      {"Titus Rivendare", 95},          {"Gem Smuggler", 72},
-      {"Brann Bronzebeard", 95},        {"Auto Assembler", 70},
-      {"Kalecgos, Arcane Aspect", 90},  {"Futurefin", 80},
-      {"Tidemistress Athissa", 88},     {"Mama Mrrglton", 68},
-      {"Stalwart Kodo", 95},            {"Papa Mrrglton", 68},
-      {"King Bagurgle", 85},            {"Pokey Thornmantle", 75},
-      {"Goldrinn, the Great Wolf", 88}, {"Charlga", 70},
-      {"Ship Master Eudora", 88},       {"Famished Felbat", 76},
-      {"Monstrous Macaw", 84},          {"Wrath Weaver", 55},
-      {"Drakkari Enchanter", 82},       {"Soul Rewinder", 65},
-      {"Eternal Summoner", 82},         {"Tichondrius", 80},
-      {"Transport Reactor", 78},        {"Captain Sanders", 90},
-      {"Deflect-o-Bot", 75},            {"Champion of Sargeras", 92},
-      {"Ruthless Queensguard", 78},     {"Highkeeper Ra", 88},
-      {"Nightbane, Ignited", 76},       {"Obsidian Ravager", 85},
-      {"Tarecgosa", 74},                {"Polarizing Beatboxer", 82},
-      {"Void Pup Trainer", 78},         {"Sanguine Champion", 88},
-      {"Sinrunner Blanchy", 74},        {"Sea Witch Zar'jira", 85},
-      {"Catacomb Crasher", 72},         {"Stitched Salvager", 83},
-      {"The Last One Standing", 90},    {"Stone Age Slab", 88},
+      {"Titus Rivendare", 95},
+      {"Gem Smuggler", 72},
+      {"Brann Bronzebeard", 95},
+      {"Auto Assembler", 70},
+      {"Kalecgos, Arcane Aspect", 90},
+      {"Futurefin", 80},
+      {"Tidemistress Athissa", 88},
+      {"Mama Mrrglton", 68},
+      {"Stalwart Kodo", 95},
+      {"Papa Mrrglton", 68},
+      {"King Bagurgle", 85},
+      {"Pokey Thornmantle", 75},
+      {"Goldrinn, the Great Wolf", 88},
+      {"Charlga", 70},
+      {"Ship Master Eudora", 88},
+      {"Famished Felbat", 76},
+      {"Monstrous Macaw", 84},
+      {"Wrath Weaver", 55},
+      {"Drakkari Enchanter", 82},
+      {"Soul Rewinder", 65},
+      {"Eternal Summoner", 82},
+      {"Tichondrius", 80},
+      {"Transport Reactor", 78},
+      {"Captain Sanders", 90},
+      {"Deflect-o-Bot", 75},
+      {"Champion of Sargeras", 92},
+      {"Ruthless Queensguard", 78},
+      {"Highkeeper Ra", 88},
+      {"Nightbane, Ignited", 76},
+      {"Obsidian Ravager", 85},
+      {"Tarecgosa", 74},
+      {"Polarizing Beatboxer", 82},
+      {"Void Pup Trainer", 78},
+      {"Sanguine Champion", 88},
+      {"Sinrunner Blanchy", 74},
+      {"Sea Witch Zar'jira", 85},
+      {"Catacomb Crasher", 72},
+      {"Stitched Salvager", 83},
+      {"The Last One Standing", 90},
+      {"Stone Age Slab", 88},
   };
   return t;
 }
 
 const std::vector<std::pair<const char*, const char*>>& _BUY_PRIORITY() {
   static const std::vector<std::pair<const char*, const char*>> t = {
-      {"Trigger Abuse", "Titus Rivendare"},
-      {"Battlecry Scaling", "Brann Bronzebeard"},
-      {"Murloc Scaling", "King Bagurgle"},
-      {"Dragon Scaling", "Kalecgos, Arcane Aspect"},
-      {"Naga Scaling", "Tidemistress Athissa"},
-      {"Beast Scaling", "Goldrinn, the Great Wolf"},
-      {"Undead Scaling", "Eternal Summoner"},
-      {"Pirate Scaling", "Ship Master Eudora"},
-      {"Mech Synergy", "Transport Reactor"},
-      {"Demon Synergy", "Tichondrius"},
-      {"Quilboar Gems", "Pokey Thornmantle"},
-      {"Elemental Scaling", "Kalecgos, Arcane Aspect"},
+      {"Trigger Abuse", "Titus Rivendare"},     {"Battlecry Scaling", "Brann Bronzebeard"},
+      {"Murloc Scaling", "King Bagurgle"},      {"Dragon Scaling", "Kalecgos, Arcane Aspect"},
+      {"Naga Scaling", "Tidemistress Athissa"}, {"Beast Scaling", "Goldrinn, the Great Wolf"},
+      {"Undead Scaling", "Eternal Summoner"},   {"Pirate Scaling", "Ship Master Eudora"},
+      {"Mech Synergy", "Transport Reactor"},    {"Demon Synergy", "Tichondrius"},
+      {"Quilboar Gems", "Pokey Thornmantle"},   {"Elemental Scaling", "Kalecgos, Arcane Aspect"},
   };
   return t;
 }
@@ -214,8 +237,7 @@ std::vector<std::string> opponent_memory(const CombatKnowledge& k, const json& e
       notes.push_back("Leeroy revenge DR: kills the unit that killed it - sacrifice a chump");
     }
     if (n == "Stalwart Kodo") {
-      notes.push_back(
-          "Stalwart Kodo: grants +stats to summoned tokens (3x/combat) - kill early");
+      notes.push_back("Stalwart Kodo: grants +stats to summoned tokens (3x/combat) - kill early");
     }
     if (n == "Goldrinn, the Great Wolf") {
       notes.push_back("Goldrinn: DR +6/+6 to enemy Beasts for rest of combat - kill late");
@@ -310,7 +332,8 @@ std::vector<std::string> demon_fodder_advice(const CombatKnowledge& k, const jso
                     " (each adds Fodder to next 3 Refreshes)");
   }
   if (malchezaar) {
-    lines.push_back("[Malchezaar] 2 Refreshes/turn cost Health - roll aggressively for Fodder cycle");
+    lines.push_back(
+        "[Malchezaar] 2 Refreshes/turn cost Health - roll aggressively for Fodder cycle");
   }
   if (felbat) {
     lines.push_back("[Famished Felbat] " + std::to_string(demons) +

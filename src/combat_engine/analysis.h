@@ -21,8 +21,7 @@ using ojson = nlohmann::ordered_json;
 
 int board_value(const CombatKnowledge& k, const std::vector<std::string>& board);
 ojson scaling_forecast(const std::vector<std::string>& board);
-ojson discover_pick(const std::vector<std::string>& options,
-                    const nlohmann::json* state = nullptr);
+ojson discover_pick(const std::vector<std::string>& options, const nlohmann::json* state = nullptr);
 ojson pair_probability(const std::vector<std::string>& board,
                        const std::vector<std::string>* hand = nullptr);
 // Enemy boards are lists of names or of unit records (maps with `name`); the first element
@@ -39,8 +38,7 @@ std::vector<std::string> demon_fodder_advice(const CombatKnowledge& k, const nlo
 // Board elements are names or unit records.
 ojson solve_position(const CombatKnowledge& k, const nlohmann::json& board);
 ojson run_combat_analysis(const CombatKnowledge& k, const nlohmann::json& state,
-                          const synergy_engine::Engine* engine = nullptr,
-                          Rng& rng = default_rng());
+                          const synergy_engine::Engine* engine = nullptr, Rng& rng = default_rng());
 
 // The fixed tables, in their given order.
 const std::vector<std::pair<const char*, int>>& _SCALING_POINTS();

@@ -113,32 +113,32 @@ CombatKnowledge build() {
               {"P-0UL-TR-0N", {{"threshold", 3}}},
               {"Skeletal Strafer", {{"threshold", 3}}},
               {"Catacomb Crasher", {{"threshold", 4}}}};
-  d.rally = {{"minions",
-              {{"Monstrous Macaw",
-                {{"effect_type", "trigger_random_friendly_dr"},
-                 {"params", {{"trigger_count", 1}, {"golden_trigger_count", 2}}}}},
-               {"Glyph Guardian",
-                {{"effect_type", "buff_self"}, {"params", {{"atk", 2}, {"hp", 0}}}}},
-               {"Bristlebach",
-                {{"effect_type", "buff_tribe"},
-                 {"params", {{"tribe", "Quilboar"}, {"atk", 1}, {"hp", 1}}}}},
-               {"Skeletal Strafer",
-                {{"effect_type", "summon_token"}, {"params", {{"token", "Skeleton"}}}}},
-               {"Mama Bear",
-                {{"effect_type", "buff_random_friendly"}, {"params", {{"atk", 2}, {"hp", 2}}}}}}}};
+  d.rally = {
+      {"minions",
+       {{"Monstrous Macaw",
+         {{"effect_type", "trigger_random_friendly_dr"},
+          {"params", {{"trigger_count", 1}, {"golden_trigger_count", 2}}}}},
+        {"Glyph Guardian", {{"effect_type", "buff_self"}, {"params", {{"atk", 2}, {"hp", 0}}}}},
+        {"Bristlebach",
+         {{"effect_type", "buff_tribe"},
+          {"params", {{"tribe", "Quilboar"}, {"atk", 1}, {"hp", 1}}}}},
+        {"Skeletal Strafer",
+         {{"effect_type", "summon_token"}, {"params", {{"token", "Skeleton"}}}}},
+        {"Mama Bear",
+         {{"effect_type", "buff_random_friendly"}, {"params", {{"atk", 2}, {"hp", 2}}}}}}}};
   return CombatKnowledge::from_documents(d);
 }
 
 using Names = std::vector<std::string>;
 
-const Names kUndeadEngine = {"Titus Rivendare",   "Cadaver Caretaker", "Harmless Bonehead",
-                             "Scarlet Skull",     "Eternal Summoner",  "Catacomb Crasher",
+const Names kUndeadEngine = {"Titus Rivendare", "Cadaver Caretaker", "Harmless Bonehead",
+                             "Scarlet Skull",   "Eternal Summoner",  "Catacomb Crasher",
                              "Stalwart Kodo"};
-const Names kBeastMech = {"Goldrinn, the Great Wolf", "Monstrous Macaw", "Kangor's Apprentice",
-                          "Deflect-o-Bot",            "Tunnel Blaster",  "Leeroy the Reckless",
-                          "Stalwart Kodo"};
-const Names kAvengeRally = {"Bristlebach",        "P-0UL-TR-0N",        "Skeletal Strafer",
-                            "Stitched Salvager",  "Ship Master Eudora", "Glyph Guardian",
+const Names kBeastMech = {
+    "Goldrinn, the Great Wolf", "Monstrous Macaw",     "Kangor's Apprentice", "Deflect-o-Bot",
+    "Tunnel Blaster",           "Leeroy the Reckless", "Stalwart Kodo"};
+const Names kAvengeRally = {"Bristlebach",       "P-0UL-TR-0N",        "Skeletal Strafer",
+                            "Stitched Salvager", "Ship Master Eudora", "Glyph Guardian",
                             "Prized Promo-Drake"};
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 namespace combat_engine {
 
-
 std::vector<std::string> compiled_card_names() {
   std::vector<std::string> all = _engine_table_names();
   for (const auto& [n, p] : _SCALING_POINTS()) all.emplace_back(n);

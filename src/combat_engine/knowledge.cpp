@@ -17,12 +17,22 @@ bool listed(const std::vector<const char*>& table, std::string_view name) {
   return std::any_of(table.begin(), table.end(), [&](const char* c) { return name == c; });
 }
 
+// Numbers from the data files become integers within a sane range: a stat or buff of a billion
+// would only overflow the sums of a combat.
+constexpr double kNumberLimit = 1000000;
+int to_int(double v) {
+  if (!(v == v)) return 0;  // NaN
+  if (v > kNumberLimit) v = kNumberLimit;
+  if (v < -kNumberLimit) v = -kNumberLimit;
+  return static_cast<int>(v);
+}
+
 // A number member as an integer; 0 when missing or not a number.
 int int_member(const json& obj, const std::string& key) {
   if (!obj.is_object()) return 0;
   auto it = obj.find(key);
   if (it == obj.end() || !it->is_number() || it->is_boolean()) return 0;
-  return static_cast<int>(it->get<double>());
+  return to_int(it->get<double>());
 }
 
 double number_member(const json& obj, const char* key) {
@@ -116,8 +126,10 @@ int rally_pick_param(const json& params, const std::string& key, bool golden) {
   return int_member(params, key);
 }
 
-constexpr const char* kTribeWords[] = {"BEAST", "DEMON",  "DRAGON", "ELEMENTAL", "MECH",
-                                       "MURLOC", "NAGA", "PIRATE", "QUILBOAR", "UNDEAD"};
+constexpr int kMaxRallyTriggers = 16;
+
+constexpr const char* kTribeWords[] = {"BEAST",  "DEMON", "DRAGON", "ELEMENTAL", "MECH",
+                                       "MURLOC", "NAGA",  "PIRATE", "QUILBOAR",  "UNDEAD"};
 
 }  // namespace
 
@@ -169,8 +181,8 @@ const std::vector<const char*>& _SCAM_CARDS() {
 
 const std::vector<const char*>& _DR_REFIRE_ON_REBORN() {
   static const std::vector<const char*> t = {
-      "Scarlet Skull",      "Tunnel Blaster",     "Eternal Summoner",
-      "Cadaver Caretaker",  "Harmless Bonehead",  "Stitched Salvager",
+      "Scarlet Skull",      "Tunnel Blaster",      "Eternal Summoner",
+      "Cadaver Caretaker",  "Harmless Bonehead",   "Stitched Salvager",
       "Ship Master Eudora", "Kangor's Apprentice", "Goldrinn, the Great Wolf"};
   return t;
 }
@@ -320,8 +332,7 @@ std::pair<int, int> CombatKnowledge::_get_stats(std::string_view name) const {
     const json* stats = member(*entry, "stats");
     if (stats && stats->is_array() && stats->size() == 2 && (*stats)[0].is_number() &&
         (*stats)[1].is_number()) {
-      return {static_cast<int>((*stats)[0].get<double>()),
-              static_cast<int>((*stats)[1].get<double>())};
+      return {to_int((*stats)[0].get<double>()), to_int((*stats)[1].get<double>())};
     }
   }
   for (const auto& [n, s] : _STAT_OVERRIDES_LEGACY()) {
@@ -333,7 +344,7 @@ std::pair<int, int> CombatKnowledge::_get_stats(std::string_view name) const {
     if (atk == 0) atk = 3;
     double health = number_member(*rec, "health");
     if (health == 0) health = 3;
-    return {static_cast<int>(atk), static_cast<int>(health)};
+    return {to_int(atk), to_int(health)};
   }
   return {3, 3};
 }
@@ -389,7 +400,7 @@ CardProfile CombatKnowledge::build_profile(const std::string& name) const {
   p.refires_on_reborn = listed(_DR_REFIRE_ON_REBORN(), name) || p.code == CardCode::kLeeroy;
   if (const json* entry = member(_AVENGE_DB, name)) {
     const json* t = member(*entry, "threshold");
-    if (t && t->is_number_integer()) p.avenge_threshold = t->get<int>();
+    if (t && t->is_number_integer()) p.avenge_threshold = to_int(t->get<double>());
     p.avenges = p.avenge_threshold != 0;
   }
   if (const json* entry = member(_SOC_DB, name)) {
@@ -411,7 +422,8 @@ CardProfile CombatKnowledge::build_profile(const std::string& name) const {
       r.atk[g] = rally_pick_param(params, "atk", g == 1);
       r.hp[g] = rally_pick_param(params, "hp", g == 1);
       int count = rally_pick_param(params, "trigger_count", g == 1);
-      r.trigger_count[g] = count == 0 ? 1 : count;
+      // No card fires more than a few; a huge count in a data file must not stall a combat.
+      r.trigger_count[g] = count == 0 ? 1 : std::min(count, kMaxRallyTriggers);
     }
     r.tribe_word = common::to_upper_ascii(common::json_text(params, "tribe"));
     r.tribe = r.tribe_word.empty() ? 0 : tribe_bit(r.tribe_word);

@@ -70,9 +70,8 @@ void Combat::resolve_rally_on_attack(Unit& attacker, int attacker_side) {
         // The target goes through the first-death rules as if it had died, then stands again.
         target->dead = true;
         Unit staged[16];
-        const int made =
-            resolve_deathrattles(attacker_side, &target, 1, _titus_dr_triggers(attacker_side),
-                                 false, staged, 16);
+        const int made = resolve_deathrattles(attacker_side, &target, 1,
+                                              _titus_dr_triggers(attacker_side), false, staged, 16);
         target->dead = false;
         for (int i = 0; i < made && own.living_count() < kMaxLiving; ++i) own.append(staged[i]);
       }

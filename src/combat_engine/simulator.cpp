@@ -105,8 +105,7 @@ Forecast monte_carlo(const CombatKnowledge& k, const std::vector<std::string>& f
         break;
     }
   }
-  return {_rate(wins, iterations), _rate(losses, iterations), _rate(draws, iterations),
-          iterations};
+  return {_rate(wins, iterations), _rate(losses, iterations), _rate(draws, iterations), iterations};
 }
 
 std::string combat_heatmap(const Forecast& m) {

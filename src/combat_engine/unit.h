@@ -12,12 +12,12 @@
 namespace combat_engine {
 
 struct Unit {
-  const CardProfile* card;   // stats, keywords, tribes and the card's rule codes
-  const std::string* name;   // the card name; outlives the combat
-  Unit* killed_by;           // the unit whose damage killed this one, or null
-  uint64_t rocb_applied;     // bit i: the board's rest-of-combat buff i was applied
+  const CardProfile* card;  // stats, keywords, tribes and the card's rule codes
+  const std::string* name;  // the card name; outlives the combat
+  Unit* killed_by;          // the unit whose damage killed this one, or null
+  uint64_t rocb_applied;    // bit i: the board's rest-of-combat buff i was applied
   int32_t atk, health, max_health;
-  int16_t stitched_copy;     // board index of the unit a Stitched Salvager destroyed, or -1
+  int16_t stitched_copy;  // board index of the unit a Stitched Salvager destroyed, or -1
   int8_t attacks_left;
   CardCode code;  // the card's rule code, kept here so board scans need not follow `card`
   bool avenges;   // the card avenges (non-zero threshold)

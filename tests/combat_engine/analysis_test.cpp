@@ -1,7 +1,8 @@
 // The quick board analyses and the combined analysis of a state.
+#include "combat_engine/analysis.h"
+
 #include <gtest/gtest.h>
 
-#include "combat_engine/analysis.h"
 #include "combat_fixture.h"
 
 namespace combat_engine::test {
@@ -68,13 +69,13 @@ TEST(Analysis, PairProbability) {
 
 TEST(Analysis, ThreatNotesAndVenom) {
   const auto& k = cards();
-  json enemy = {"Poison Frog", "Bubble", "Tunnel Blaster", "Comeback", "Leeroy the Reckless",
-                "Stalwart Kodo", "Goldrinn, the Great Wolf"};
+  json enemy = {"Poison Frog",         "Bubble",        "Tunnel Blaster",          "Comeback",
+                "Leeroy the Reckless", "Stalwart Kodo", "Goldrinn, the Great Wolf"};
   EXPECT_EQ(opponent_memory(k, enemy),
             (std::vector<std::string>{
                 "Venomous scam: Poison Frog", "Divine shield threat: Bubble",
-                "Cleave danger: Tunnel Blaster - spread your board", "Reborn unit: Comeback - needs 2 kills",
-                "Venomous scam: Leeroy the Reckless",
+                "Cleave danger: Tunnel Blaster - spread your board",
+                "Reborn unit: Comeback - needs 2 kills", "Venomous scam: Leeroy the Reckless",
                 "Leeroy revenge DR: kills the unit that killed it - sacrifice a chump",
                 "Stalwart Kodo: grants +stats to summoned tokens (3x/combat) - kill early",
                 "Goldrinn: DR +6/+6 to enemy Beasts for rest of combat - kill late"}));
@@ -114,30 +115,34 @@ TEST(Analysis, SellTargetSparesProtectedCards) {
 
 TEST(Analysis, DemonFodderAdvice) {
   const auto& k = cards();
-  json base = {{"board", {"Laboratory Assistant", "Imp", "Wrath Weaver", "Soul Rewinder",
-                          "Famished Felbat"}}};
+  json base = {
+      {"board",
+       {"Laboratory Assistant", "Imp", "Wrath Weaver", "Soul Rewinder", "Famished Felbat"}}};
   auto lines = demon_fodder_advice(k, base);
-  EXPECT_EQ(lines,
-            (std::vector<std::string>{
-                "[Demon Fodder] generators on board: Laboratory Assistant (each adds Fodder to next 3 "
-                "Refreshes)",
-                "[Famished Felbat] 4 Demon(s) on board will each consume a Tavern minion at EoT",
-                "[Weaver+Rewinder combo] Free unlimited demon scaling - each demon played feeds "
-                "Weaver +2/+1; Rewinder negates the HP cost"}));
+  EXPECT_EQ(
+      lines,
+      (std::vector<std::string>{
+          "[Demon Fodder] generators on board: Laboratory Assistant (each adds Fodder to next 3 "
+          "Refreshes)",
+          "[Famished Felbat] 4 Demon(s) on board will each consume a Tavern minion at EoT",
+          "[Weaver+Rewinder combo] Free unlimited demon scaling - each demon played feeds "
+          "Weaver +2/+1; Rewinder negates the HP cost"}));
   json no_demons = base;
   no_demons["active_tribes"] = {"Beast", "Mech"};
   EXPECT_TRUE(demon_fodder_advice(k, no_demons).empty());
   EXPECT_TRUE(demon_fodder_advice(k, json{{"board", {"Wrath Weaver"}}}).empty());
-  auto weaver = demon_fodder_advice(
-      k, json{{"board", {"Malchezaar, Prince of Dance", "Wrath Weaver"}}, {"active_tribes", {"Demon"}}});
+  auto weaver =
+      demon_fodder_advice(k, json{{"board", {"Malchezaar, Prince of Dance", "Wrath Weaver"}},
+                                  {"active_tribes", {"Demon"}}});
   EXPECT_EQ(weaver.size(), 2u);
-  EXPECT_EQ(weaver[0], "[Malchezaar] 2 Refreshes/turn cost Health - roll aggressively for Fodder cycle");
+  EXPECT_EQ(weaver[0],
+            "[Malchezaar] 2 Refreshes/turn cost Health - roll aggressively for Fodder cycle");
 }
 
 TEST(Analysis, PositionSplit) {
   const auto& k = cards();
-  auto p = solve_position(k, json{"Wall", "Giant", "Titus Rivendare", "Small",
-                                  {{"name", "Brann Bronzebeard"}}});
+  auto p = solve_position(
+      k, json{"Wall", "Giant", "Titus Rivendare", "Small", {{"name", "Brann Bronzebeard"}}});
   EXPECT_EQ(p["front"], ojson({"Wall", "Giant"}));
   EXPECT_EQ(p["middle"], ojson({"Small"}));
   EXPECT_EQ(p["back"], ojson({"Titus Rivendare", "Brann Bronzebeard"}));
@@ -164,12 +169,11 @@ TEST(Analysis, CombinedAnalysisKeysInOrder) {
                 {"enemy_board", {{{"name", "Small"}}}},
                 {"discover_options", {"Charlga"}}};
   auto full = run_combat_analysis(k, state, nullptr, rng);
-  EXPECT_EQ(keys_of(full),
-            (std::vector<std::string>{"monte_carlo", "heatmap", "recommendation", "opponent_memory",
-                                      "scam_counter", "attack_order", "enemy_board_value",
-                                      "board_value", "scaling_forecast", "position_solver",
-                                      "buy_sell", "pair_probability", "demon_fodder",
-                                      "discover_pick"}));
+  EXPECT_EQ(keys_of(full), (std::vector<std::string>{
+                               "monte_carlo", "heatmap", "recommendation", "opponent_memory",
+                               "scam_counter", "attack_order", "enemy_board_value", "board_value",
+                               "scaling_forecast", "position_solver", "buy_sell",
+                               "pair_probability", "demon_fodder", "discover_pick"}));
   EXPECT_EQ(full["monte_carlo"]["friendly_winrate"], 100.0);
   EXPECT_EQ(full["heatmap"], "DOMINANT");
   EXPECT_EQ(full["enemy_board_value"], 2);

@@ -11,16 +11,17 @@ CombatKnowledge attack_cards() {
   CombatKnowledge::Documents d;
   d.stat_overrides = {{"overrides", {{"Zero", {{"stats", {0, 5}}}}}}};
   return knowledge(json::array({
-      card("One", "Beast", 1, 1),
-      card("Shielded", "Mech", 2, 3, {{"divine_shield", true}}),
-      card("Wall", "Beast", 1, 100),
-      card("Poison", "Beast", 1, 1, {{"venomous", true}}),
-      card("Big", "Beast", 5, 10),
-      card("Guard", "Beast", 1, 50, {{"taunt", true}}),
-      card("Blade Collector", "Pirate", 4, 20),
-      card("Windy", "Elemental", 2, 20, {{"windfury", true}}),
-      card("Glass", "Beast", 5, 1, {{"windfury", true}}),
-  }), d);
+                       card("One", "Beast", 1, 1),
+                       card("Shielded", "Mech", 2, 3, {{"divine_shield", true}}),
+                       card("Wall", "Beast", 1, 100),
+                       card("Poison", "Beast", 1, 1, {{"venomous", true}}),
+                       card("Big", "Beast", 5, 10),
+                       card("Guard", "Beast", 1, 50, {{"taunt", true}}),
+                       card("Blade Collector", "Pirate", 4, 20),
+                       card("Windy", "Elemental", 2, 20, {{"windfury", true}}),
+                       card("Glass", "Beast", 5, 1, {{"windfury", true}}),
+                   }),
+                   d);
 }
 
 TEST(ApplyDamage, Outcomes) {
@@ -143,8 +144,8 @@ TEST(CombatLoop, EndsAndWinners) {
       {{}, {"One"}, "enemy", 0},
       {{}, {}, "draw", 0},
       {{"Zero", "Zero"}, {"Zero"}, "draw", 0},
-      {{"Wall"}, {"Wall"}, "draw", 80},       // 80 attacks of 1 into 100 health
-      {{"Zero"}, {"One"}, "enemy", -1},       // the side that cannot attack only passes
+      {{"Wall"}, {"Wall"}, "draw", 80},  // 80 attacks of 1 into 100 health
+      {{"Zero"}, {"One"}, "enemy", -1},  // the side that cannot attack only passes
       {{"Big", "Big"}, {"One"}, "friendly", -1},
   };
   for (const auto& c : cases) {
@@ -220,9 +221,10 @@ TEST(CombatLoop, PointerWrapsPastUnitsThatAlreadyAttacked) {
 }
 
 TEST(CombatLoop, SummonedUnitAttacksInTheSameCycle) {
-  auto k = knowledge(json::array({card("Harmless Bonehead", "Undead", 1, 1, {{"deathrattle", true}}),
-                                  card("Skeleton", "Undead", 1, 1), card("Tank", "Beast", 1, 1000),
-                                  card("Hitter", "Beast", 1, 1000, {{"taunt", true}})}));
+  auto k =
+      knowledge(json::array({card("Harmless Bonehead", "Undead", 1, 1, {{"deathrattle", true}}),
+                             card("Skeleton", "Undead", 1, 1), card("Tank", "Beast", 1, 1000),
+                             card("Hitter", "Beast", 1, 1000, {{"taunt", true}})}));
   Rng rng(friendly_first_seed());
   auto r = simulate_combat(k, {"Harmless Bonehead", "Hitter"}, {"Tank"}, nullptr, nullptr, rng);
   std::vector<std::string> attackers;
@@ -242,12 +244,13 @@ TEST(CombatLoop, SummonedUnitAttacksInTheSameCycle) {
 TEST(CombatLoop, DefendingBoardIsProcessedFirst) {
   // The defending Blaster's blast kills the attacking side's Bonehead, whose Skeletons come in
   // the same attack because the attacking board is processed after the defending one.
-  auto k = knowledge(json::array({card("Tunnel Blaster", "Neutral", 1, 3, {{"taunt", true}}),
-                                  card("Harmless Bonehead", "Undead", 1, 1),
-                                  card("Skeleton", "Undead", 1, 1), card("Hitter", "Beast", 9, 9)}));
+  auto k =
+      knowledge(json::array({card("Tunnel Blaster", "Neutral", 1, 3, {{"taunt", true}}),
+                             card("Harmless Bonehead", "Undead", 1, 1),
+                             card("Skeleton", "Undead", 1, 1), card("Hitter", "Beast", 9, 9)}));
   Rng rng(friendly_first_seed());
-  auto r = simulate_combat(k, {"Hitter", "Harmless Bonehead"}, {"Tunnel Blaster"}, nullptr,
-                           nullptr, rng);
+  auto r = simulate_combat(k, {"Hitter", "Harmless Bonehead"}, {"Tunnel Blaster"}, nullptr, nullptr,
+                           rng);
   const auto& log = r.replay;
   auto blast = std::find(log.begin(), log.end(), "  TB blast: Harmless Bonehead died.");
   auto summon = std::find(log.begin(), log.end(), "  Bonehead: summon 2 skeletons.");

@@ -40,8 +40,10 @@ json death_cards() {
 CombatKnowledge::Documents with_gates() {
   CombatKnowledge::Documents d;
   d.stat_overrides = gates();
-  d.avenge = {{"Bristlebach", {{"threshold", 2}}},   {"Skeletal Strafer", {{"threshold", 3}}},
-              {"P-0UL-TR-0N", {{"threshold", 1}}},   {"Grave Narrator", {{"threshold", 1}}},
+  d.avenge = {{"Bristlebach", {{"threshold", 2}}},
+              {"Skeletal Strafer", {{"threshold", 3}}},
+              {"P-0UL-TR-0N", {{"threshold", 1}}},
+              {"Grave Narrator", {{"threshold", 1}}},
               {"Catacomb Crasher", {{"threshold", 0}}}};
   return d;
 }
@@ -224,11 +226,11 @@ TEST(Deaths, BlockedSummonsFeedCatacombCrasher) {
   // Five living units; two reborn units with a one-token deathrattle die together. The first's
   // reborn copy and token are placed, the second's token is never made (no room), and its reborn
   // copy is dropped as a blocked summon.
-  auto k = knowledge(json::array({card("Eternal Summoner", "Undead", 8, 1, {{"reborn", true}}),
-                                  card("Eternal Knight", "Undead", 4, 1),
-                                  card("Catacomb Crasher", "Undead", 4, 10),
-                                  card("Filler", "Murloc", 1, 1)}),
-                     with_gates());
+  auto k = knowledge(
+      json::array({card("Eternal Summoner", "Undead", 8, 1, {{"reborn", true}}),
+                   card("Eternal Knight", "Undead", 4, 1),
+                   card("Catacomb Crasher", "Undead", 4, 10), card("Filler", "Murloc", 1, 1)}),
+      with_gates());
   Arena a(k);
   a.add(kFriendly, "Catacomb Crasher");
   a.add(kFriendly, "Catacomb Crasher");

@@ -30,9 +30,9 @@ TEST(Forecast, RatesRoundToATenthWithTiesToEven) {
     int count, total;
     double rate;
   } cases[] = {
-      {1, 3, 33.3}, {2, 3, 66.7}, {1, 200, 0.5}, {1, 400, 0.2},  // 0.25, an exact tie
-      {3, 400, 0.8},                                            // 0.75, tie to the even 8
-      {1, 8, 12.5}, {200, 200, 100.0}, {0, 7, 0.0},
+      {1, 3, 33.3},  {2, 3, 66.7},      {1, 200, 0.5}, {1, 400, 0.2},  // 0.25, an exact tie
+      {3, 400, 0.8},                                                   // 0.75, tie to the even 8
+      {1, 8, 12.5},  {200, 200, 100.0}, {0, 7, 0.0},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(_rate(c.count, c.total), c.rate) << c.count << "/" << c.total;
@@ -89,9 +89,9 @@ TEST(Forecast, ResultRecordShape) {
   auto j = r.to_json();
   std::vector<std::string> keys;
   for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"winner", "replay", "friendly_remaining",
-                                            "enemy_remaining", "friendly_stats", "enemy_stats",
-                                            "rounds"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"winner", "replay", "friendly_remaining", "enemy_remaining",
+                                      "friendly_stats", "enemy_stats", "rounds"}));
   EXPECT_EQ(r.winner, "friendly");
   EXPECT_EQ(r.enemy_remaining, 0);
   EXPECT_EQ(r.friendly_remaining, static_cast<int>(r.friendly_stats.size()));

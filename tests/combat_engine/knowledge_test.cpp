@@ -14,22 +14,22 @@ TEST(CombatKnowledge, StatPrecedence) {
                        {{"Stalwart Kodo", {{"stats", {20, 40}}}},
                         {"Titus Rivendare", {{"stats", {9, 9, 9}}}},
                         {"Zero Attack", {{"note", "no stats"}}}}}};
-  auto k = knowledge(json::array({card("Zero Attack", "Beast", 0, 0),
-                                  card("Attack Field", "Beast", 0, 5, {{"attack", 4}}),
-                                  card("Titus Rivendare", "Neutral", 2, 2),
-                                  card("Plain Card", "Beast", 2, 6)}),
-                     d);
+  auto k = knowledge(
+      json::array({card("Zero Attack", "Beast", 0, 0),
+                   card("Attack Field", "Beast", 0, 5, {{"attack", 4}}),
+                   card("Titus Rivendare", "Neutral", 2, 2), card("Plain Card", "Beast", 2, 6)}),
+      d);
   struct Case {
     const char* name;
     int atk, health;
   } cases[] = {
-      {"Stalwart Kodo", 20, 40},    // an override wins over the built-in table
-      {"Titus Rivendare", 1, 7},    // three stats are no stats: the built-in table decides
-      {"Zero Attack", 3, 3},        // a stored 0 counts as missing
-      {"Attack Field", 4, 5},       // `attack` stands in for a zero `atk`
-      {"Plain Card", 2, 6},         // the card table
-      {"Nobody Knows Me", 3, 3},    // no source
-      {"Famished Felbat", 6, 3},    // built-in table without a card record
+      {"Stalwart Kodo", 20, 40},  // an override wins over the built-in table
+      {"Titus Rivendare", 1, 7},  // three stats are no stats: the built-in table decides
+      {"Zero Attack", 3, 3},      // a stored 0 counts as missing
+      {"Attack Field", 4, 5},     // `attack` stands in for a zero `atk`
+      {"Plain Card", 2, 6},       // the card table
+      {"Nobody Knows Me", 3, 3},  // no source
+      {"Famished Felbat", 6, 3},  // built-in table without a card record
   };
   for (const auto& c : cases) {
     EXPECT_EQ(k._get_stats(c.name), std::make_pair(c.atk, c.health)) << c.name;
@@ -68,7 +68,7 @@ TEST(CombatKnowledge, TribeLookupLayersAndIgnoresCase) {
                      d);
   EXPECT_TRUE(k.has_tribe("Two Face", "BEAST"));
   EXPECT_TRUE(k.has_tribe("Two Face", "undead"));
-  EXPECT_FALSE(k.has_tribe("Two Face", "Mech"));  // the dual-tribe list replaces the record
+  EXPECT_FALSE(k.has_tribe("Two Face", "Mech"));    // the dual-tribe list replaces the record
   EXPECT_TRUE(k.has_tribe("Everything", "Gnoll"));  // a word no card uses
   EXPECT_TRUE(k.has_tribe("Listed", "PIRATE"));
   EXPECT_FALSE(k.has_tribe("Listed", "Neutral"));  // `races` wins over `race`
@@ -116,8 +116,9 @@ TEST(CombatKnowledge, CompiledNamesAreUniqueAndCoverEveryTable) {
   auto names = compiled_card_names();
   std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
-  for (const char* n : {"Stalwart Kodo", "P-0UL-TR-0N", "Fire-forged Evoker", "Champion of Sargeras",
-                        "Transport Reactor", "Woodland Defiler", "Blade Collector", "Skeleton"}) {
+  for (const char* n :
+       {"Stalwart Kodo", "P-0UL-TR-0N", "Fire-forged Evoker", "Champion of Sargeras",
+        "Transport Reactor", "Woodland Defiler", "Blade Collector", "Skeleton"}) {
     EXPECT_TRUE(unique.contains(n)) << n;
   }
 }

@@ -8,34 +8,40 @@ namespace {
 
 json rally_cards() {
   return json::array({
-      card("Selfish", "Beast", 2, 20), card("Giver", "Beast", 2, 20),
-      card("Drummer", "Pirate", 2, 20), card("Caller", "Undead", 2, 20),
-      card("Spawner", "Beast", 2, 20), card("Weird", "Beast", 2, 20),
-      card("Zero Self", "Beast", 2, 20), card("Pirate Pal", "Pirate", 1, 1),
-      card("Beast Pal", "Beast", 1, 1), card("Punching Bag", "Beast", 0, 1000),
+      card("Selfish", "Beast", 2, 20),
+      card("Giver", "Beast", 2, 20),
+      card("Drummer", "Pirate", 2, 20),
+      card("Caller", "Undead", 2, 20),
+      card("Spawner", "Beast", 2, 20),
+      card("Weird", "Beast", 2, 20),
+      card("Zero Self", "Beast", 2, 20),
+      card("Pirate Pal", "Pirate", 1, 1),
+      card("Beast Pal", "Beast", 1, 1),
+      card("Punching Bag", "Beast", 0, 1000),
       card("Harmless Bonehead", "Undead", 1, 1, {{"deathrattle", true}}),
       card("Rebirth Rattle", "Undead", 1, 1, {{"deathrattle", true}, {"reborn", true}}),
-      card("Skeleton", "Undead", 1, 1), card("Imp", "Demon", 1, 1),
+      card("Skeleton", "Undead", 1, 1),
+      card("Imp", "Demon", 1, 1),
   });
 }
 
 CombatKnowledge rally_knowledge() {
   CombatKnowledge::Documents d;
   d.stat_overrides = {{"overrides", {{"Punching Bag", {{"stats", {0, 1000}}}}}}};
-  d.rally = {{"minions",
-              {{"Selfish",
-                {{"effect_type", "buff_self"},
-                 {"params", {{"atk", 1}, {"hp", 2}, {"golden_atk", 3}, {"golden_hp", 4}}}}},
-               {"Zero Self", {{"effect_type", "buff_self"}, {"params", json::object()}}},
-               {"Giver", {{"effect_type", "buff_random_friendly"}, {"params", {{"atk", 2}}}}},
-               {"Drummer",
-                {{"effect_type", "buff_tribe"},
-                 {"params", {{"tribe", "pirate"}, {"atk", 1}, {"hp", 1}}}}},
-               {"Caller",
-                {{"effect_type", "trigger_random_friendly_dr"},
-                 {"params", {{"trigger_count", 0}, {"golden_trigger_count", 2}}}}},
-               {"Spawner", {{"effect_type", "summon_token"}, {"params", {{"token", "Imp"}}}}},
-               {"Weird", {{"effect_type", "dance"}}}}}};
+  d.rally = {
+      {"minions",
+       {{"Selfish",
+         {{"effect_type", "buff_self"},
+          {"params", {{"atk", 1}, {"hp", 2}, {"golden_atk", 3}, {"golden_hp", 4}}}}},
+        {"Zero Self", {{"effect_type", "buff_self"}, {"params", json::object()}}},
+        {"Giver", {{"effect_type", "buff_random_friendly"}, {"params", {{"atk", 2}}}}},
+        {"Drummer",
+         {{"effect_type", "buff_tribe"}, {"params", {{"tribe", "pirate"}, {"atk", 1}, {"hp", 1}}}}},
+        {"Caller",
+         {{"effect_type", "trigger_random_friendly_dr"},
+          {"params", {{"trigger_count", 0}, {"golden_trigger_count", 2}}}}},
+        {"Spawner", {{"effect_type", "summon_token"}, {"params", {{"token", "Imp"}}}}},
+        {"Weird", {{"effect_type", "dance"}}}}}};
   return knowledge(rally_cards(), d);
 }
 
@@ -55,7 +61,10 @@ TEST(Rally, EveryEffectType) {
       {"Zero Self", false, {}, {}},
       {"Giver", false, {}, {"  \u2605 Rally: Giver - no friendlies to buff"}},
       {"Giver", false, {"Beast Pal"}, {"  \u2605 Rally: Giver +2/+0 to Beast Pal"}},
-      {"Drummer", false, {"Pirate Pal", "Beast Pal"}, {"  \u2605 Rally: Drummer +1/+1 to 2 PIRATE(s)"}},
+      {"Drummer",
+       false,
+       {"Pirate Pal", "Beast Pal"},
+       {"  \u2605 Rally: Drummer +1/+1 to 2 PIRATE(s)"}},
       {"Caller", false, {"Beast Pal"}, {"  \u2605 Rally: Caller - no friendly DR to trigger"}},
       {"Caller",
        false,
@@ -161,13 +170,21 @@ TEST(Rally, RandomFriendIsUniform) {
 
 json soc_cards() {
   return json::array({
-      card("Prized Promo-Drake", "Dragon", 1, 1), card("Fire-forged Evoker", "Dragon", 1, 1),
-      card("Amber Guardian", "Dragon", 1, 1), card("Plain Dragon Buffer", "Dragon", 1, 1),
-      card("Flame Buffer", "Elemental", 1, 1), card("Ultraviolet Ascendant", "Elemental", 1, 1),
-      card("Roarer", "Beast", 1, 1), card("Choral Mrrrglr", "Murloc", 1, 1),
-      card("Generic Thing", "Murloc", 1, 1), card("Stitched Salvager", "Undead", 1, 1),
-      card("Flighty Scout", "Murloc", 1, 1), card("Shape", "Neutral", 1, 1),
-      card("Whelp", "Dragon", 1, 1), card("Spark", "Elemental", 1, 1), card("Cub", "Beast", 1, 1),
+      card("Prized Promo-Drake", "Dragon", 1, 1),
+      card("Fire-forged Evoker", "Dragon", 1, 1),
+      card("Amber Guardian", "Dragon", 1, 1),
+      card("Plain Dragon Buffer", "Dragon", 1, 1),
+      card("Flame Buffer", "Elemental", 1, 1),
+      card("Ultraviolet Ascendant", "Elemental", 1, 1),
+      card("Roarer", "Beast", 1, 1),
+      card("Choral Mrrrglr", "Murloc", 1, 1),
+      card("Generic Thing", "Murloc", 1, 1),
+      card("Stitched Salvager", "Undead", 1, 1),
+      card("Flighty Scout", "Murloc", 1, 1),
+      card("Shape", "Neutral", 1, 1),
+      card("Whelp", "Dragon", 1, 1),
+      card("Spark", "Elemental", 1, 1),
+      card("Cub", "Beast", 1, 1),
       card("Stalwart Kodo", "Beast", 16, 32),
   });
 }
@@ -175,12 +192,18 @@ json soc_cards() {
 CombatKnowledge soc_knowledge() {
   CombatKnowledge::Documents d;
   auto t = [](const char* type) { return json{{"effect_type", type}}; };
-  d.soc = {{"Prized Promo-Drake", t("buff_dragons")},  {"Fire-forged Evoker", t("buff_dragons")},
-           {"Amber Guardian", t("buff_dragons")},      {"Plain Dragon Buffer", t("buff_dragons")},
-           {"Flame Buffer", t("buff_elementals")},     {"Ultraviolet Ascendant", t("buff_elementals")},
-           {"Roarer", t("buff_beasts")},               {"Choral Mrrrglr", t("buff_generic")},
-           {"Generic Thing", t("buff_generic")},       {"Stitched Salvager", t("summon")},
-           {"Flighty Scout", t("summon")},             {"Shape", t("transform")}};
+  d.soc = {{"Prized Promo-Drake", t("buff_dragons")},
+           {"Fire-forged Evoker", t("buff_dragons")},
+           {"Amber Guardian", t("buff_dragons")},
+           {"Plain Dragon Buffer", t("buff_dragons")},
+           {"Flame Buffer", t("buff_elementals")},
+           {"Ultraviolet Ascendant", t("buff_elementals")},
+           {"Roarer", t("buff_beasts")},
+           {"Choral Mrrrglr", t("buff_generic")},
+           {"Generic Thing", t("buff_generic")},
+           {"Stitched Salvager", t("summon")},
+           {"Flighty Scout", t("summon")},
+           {"Shape", t("transform")}};
   return knowledge(soc_cards(), d);
 }
 
@@ -239,7 +262,8 @@ TEST(StartOfCombat, EveryEffect) {
     a.combat().resolve_start_of_combat(kFriendly, {});
     EXPECT_EQ(a.log, c.log) << c.board[0];
     std::vector<int> atk;
-    for (int i = 0; i < a.board(kFriendly).size; ++i) atk.push_back(a.board(kFriendly).units[i].atk);
+    for (int i = 0; i < a.board(kFriendly).size; ++i)
+      atk.push_back(a.board(kFriendly).units[i].atk);
     EXPECT_EQ(atk, c.atk) << c.board[0];
   }
 }
