@@ -22,10 +22,7 @@ Lineup::Lineup(const CombatKnowledge& k, const std::vector<std::string>& names,
   // Callers pass at most 7 names; a longer list is cut to what a board can start with.
   const size_t n = std::min<size_t>(names_.size(), Board::kMaxStart);
   units_.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    const CardProfile* p = k.find(names_[i]);
-    units_.push_back(p ? make_unit(*p) : make_unit(k.plain(), names_[i]));
-  }
+  for (size_t i = 0; i < n; ++i) units_.push_back(create_unit(k, names_[i]));
 }
 
 const char* winner_text(Winner w) {

@@ -210,6 +210,58 @@ json _try_load_json(const std::string& file_name, const common::Folders& folders
   return json::object();
 }
 
+std::unordered_map<std::string, json> _load_card_stats(const json& card_data) {
+  // A list of records keyed by their names (later ones win), or a map as it is.
+  std::unordered_map<std::string, json> db;
+  if (card_data.is_array()) {
+    for (const auto& rec : card_data) {
+      if (rec.is_object() && rec.contains("name") && rec["name"].is_string()) {
+        db[rec["name"].get<std::string>()] = rec;
+      }
+    }
+  } else if (card_data.is_object()) {
+    for (const auto& [name, rec] : card_data.items()) db[name] = rec;
+  }
+  return db;
+}
+
+std::unordered_map<std::string, std::vector<std::string>> _build_tribe_lookup(
+    const std::unordered_map<std::string, json>& card_db, const json& dual_tribe_db) {
+  // Card records first, then the dual-tribe and all-tribe lists over them.
+  std::unordered_map<std::string, std::vector<std::string>> lookup;
+  auto upper_list = [](const std::vector<std::string>& words) {
+    std::vector<std::string> out;
+    for (const auto& w : words) out.push_back(common::to_upper_ascii(w));
+    return out;
+  };
+  for (const auto& [name, rec] : card_db) {
+    std::string race = common::json_text(rec, "race");
+    if (rec.is_object() && rec.contains("races") && rec["races"].is_array() &&
+        !rec["races"].empty()) {
+      lookup[name] = upper_list(common::json_texts(rec, "races"));
+    } else if (!race.empty()) {
+      lookup[name] = {common::to_upper_ascii(race)};
+    }
+  }
+  if (const json* dual = member(dual_tribe_db, "dual_tribe_minions"); dual && dual->is_array()) {
+    for (const auto& e : *dual) {
+      std::string name = common::json_text(e, "name");
+      if (!name.empty()) lookup[name] = upper_list(common::json_texts(e, "races"));
+    }
+  }
+  if (const json* all = member(dual_tribe_db, "all_tribe_minions"); all && all->is_array()) {
+    for (const auto& e : *all) {
+      std::string name = common::json_text(e, "name");
+      if (!name.empty()) lookup[name] = {"ALL"};
+    }
+  }
+  return lookup;
+}
+
+int _rally_pick_param(const json& params, const std::string& key, bool golden) {
+  return rally_pick_param(params, key, golden);
+}
+
 CombatKnowledge CombatKnowledge::load(const common::Folders& folders) {
   Documents d;
   d.card_data = _try_load_json("bg_card_data.json", folders);
@@ -225,16 +277,7 @@ CombatKnowledge CombatKnowledge::load(const common::Folders& folders) {
 
 CombatKnowledge CombatKnowledge::from_documents(const Documents& d) {
   CombatKnowledge k;
-  // Card table: a list of records keyed by their names (later ones win), or a map as it is.
-  if (d.card_data.is_array()) {
-    for (const auto& rec : d.card_data) {
-      if (rec.is_object() && rec.contains("name") && rec["name"].is_string()) {
-        k._CARD_DB[rec["name"].get<std::string>()] = rec;
-      }
-    }
-  } else if (d.card_data.is_object()) {
-    for (const auto& [name, rec] : d.card_data.items()) k._CARD_DB[name] = rec;
-  }
+  k._CARD_DB = _load_card_stats(d.card_data);
   k._STAT_OVERRIDES_DB = object_or_empty(member(d.stat_overrides, "overrides"));
   k._POOL_DB = d.pool;
   k._TIER7_DB = d.tier7;
@@ -243,34 +286,7 @@ CombatKnowledge CombatKnowledge::from_documents(const Documents& d) {
   k._AVENGE_DB = object_or_empty(&d.avenge);
   k._RALLY_DB = object_or_empty(member(d.rally, "minions"));
 
-  // Tribe lookup: card records first, then the dual-tribe and all-tribe lists over them.
-  auto upper_list = [](const std::vector<std::string>& words) {
-    std::vector<std::string> out;
-    for (const auto& w : words) out.push_back(common::to_upper_ascii(w));
-    return out;
-  };
-  for (const auto& [name, rec] : k._CARD_DB) {
-    auto races = common::json_texts(rec, "races");
-    std::string race = common::json_text(rec, "race");
-    if (rec.is_object() && rec.contains("races") && rec["races"].is_array() &&
-        !rec["races"].empty()) {
-      k._TRIBE_LOOKUP[name] = upper_list(races);
-    } else if (!race.empty()) {
-      k._TRIBE_LOOKUP[name] = {common::to_upper_ascii(race)};
-    }
-  }
-  if (const json* dual = member(k._DUAL_TRIBE_DB, "dual_tribe_minions"); dual && dual->is_array()) {
-    for (const auto& e : *dual) {
-      std::string name = common::json_text(e, "name");
-      if (!name.empty()) k._TRIBE_LOOKUP[name] = upper_list(common::json_texts(e, "races"));
-    }
-  }
-  if (const json* all = member(k._DUAL_TRIBE_DB, "all_tribe_minions"); all && all->is_array()) {
-    for (const auto& e : *all) {
-      std::string name = common::json_text(e, "name");
-      if (!name.empty()) k._TRIBE_LOOKUP[name] = {"ALL"};
-    }
-  }
+  k._TRIBE_LOOKUP = _build_tribe_lookup(k._CARD_DB, k._DUAL_TRIBE_DB);
 
   TribeMask next = 1;
   for (const char* w : kTribeWords) {

@@ -20,6 +20,17 @@ namespace combat_engine {
 // map when none loads. Broken or unreadable copies are passed over; nothing is printed.
 nlohmann::json _try_load_json(const std::string& file_name, const common::Folders& folders);
 
+// The card table from bg_card_data.json: a list of records with `name` (a later record of the
+// same name wins; other elements are skipped), or a map from name to record used as it is.
+std::unordered_map<std::string, nlohmann::json> _load_card_stats(const nlohmann::json& card_data);
+// Card name to upper-case tribe words ("ALL" for every tribe): card records, then the dual-tribe
+// list, then the all-tribe list, later steps replacing earlier ones.
+std::unordered_map<std::string, std::vector<std::string>> _build_tribe_lookup(
+    const std::unordered_map<std::string, nlohmann::json>& card_db,
+    const nlohmann::json& dual_tribe_db);
+// A Rally parameter: "golden_" + key for a golden unit when present, else key, else 0.
+int _rally_pick_param(const nlohmann::json& params, const std::string& key, bool golden);
+
 class CombatKnowledge {
  public:
   // The documents the knowledge is built from; any may be an empty map.

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "combat_engine/knowledge.h"
+
 namespace combat_engine {
 
 Unit make_unit(const CardProfile& card, const std::string& name, bool golden) {
@@ -29,6 +31,23 @@ Unit make_unit(const CardProfile& card, const std::string& name, bool golden) {
   u.attacks_left = card.windfury ? 2 : 1;
   u.processed = false;
   return u;
+}
+
+Unit create_unit(const CombatKnowledge& k, const std::string& name, bool golden) {
+  const CardProfile* p = k.find(name);
+  return p ? make_unit(*p, golden) : make_unit(k.plain(), name, golden);
+}
+
+void create_board(const CombatKnowledge& k, const std::vector<std::string>& names, Board& out) {
+  for (const auto& n : names) out.append(create_unit(k, n));
+}
+
+std::vector<Unit*> alive(Board& board) {
+  std::vector<Unit*> out;
+  for (int i = 0; i < board.size; ++i) {
+    if (!board.units[i].dead) out.push_back(&board.units[i]);
+  }
+  return out;
 }
 
 Unit* choose_target(Board& board, Rng& rng) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "combat_engine/card_profile.h"
 #include "combat_engine/rng.h"
@@ -70,6 +71,16 @@ struct Board {
   }
   int index_of(const Unit* u) const { return static_cast<int>(u - units); }
 };
+
+class CombatKnowledge;
+
+// `create_unit`: a fresh unit of the named card (stats by the stat precedence, doubled when
+// golden); a name no source knows is a plain 3/3. `name` must outlive the unit.
+Unit create_unit(const CombatKnowledge& k, const std::string& name, bool golden = false);
+// `create_board`: appends fresh units of `names`, in order, never golden.
+void create_board(const CombatKnowledge& k, const std::vector<std::string>& names, Board& out);
+// The living units in board order.
+std::vector<Unit*> alive(Board& board);
 
 // The unit to attack: uniform among the living taunt units when there is one, else among all
 // living units; null for a board without living units.

@@ -49,13 +49,28 @@ TEST(CombatKnowledge, UnitsTakeKeywordsAndGoldenDoubles) {
   EXPECT_TRUE(make_unit(*k.find("Tunnel Blaster")).cleave);
 
   const std::string name = "Nobody Knows Me";
-  Unit plain = make_unit(k.plain(), name);
+  Unit plain = create_unit(k, name);
   EXPECT_EQ(*plain.name, name);
   EXPECT_EQ(plain.atk, 3);
   EXPECT_EQ(plain.max_health, 3);
   EXPECT_EQ(plain.attacks_left, 1);
   EXPECT_FALSE(plain.taunt || plain.reborn || plain.divine_shield || plain.windfury ||
                plain.venomous || plain.cleave || plain.dead || plain.golden);
+}
+
+TEST(CombatKnowledge, BoardsKeepNameOrderAndAliveSkipsTheDead) {
+  auto k = knowledge(json::array({card("A", "Beast", 1, 1), card("B", "Beast", 2, 2)}));
+  auto board = std::make_unique<Board>();
+  const std::vector<std::string> names = {"B", "Stranger", "A"};
+  create_board(k, names, *board);
+  ASSERT_EQ(board->size, 3);
+  EXPECT_EQ(*board->units[1].name, "Stranger");
+  EXPECT_FALSE(board->units[0].golden);
+  board->units[0].dead = true;
+  auto living = alive(*board);
+  ASSERT_EQ(living.size(), 2u);
+  EXPECT_EQ(*living[0]->name, "Stranger");
+  EXPECT_EQ(*living[1]->name, "A");
 }
 
 TEST(CombatKnowledge, TribeLookupLayersAndIgnoresCase) {
