@@ -44,6 +44,7 @@ void Combat::_reset_combat_state() {
     deaths_[s] = 0;
     kodo_[s] = 0;
     buff_count_[s] = 0;
+    dirty_[s] = false;
   }
   rounds_ = 0;
 }
@@ -107,8 +108,8 @@ Winner Combat::fight() {
     ++rounds_;
     say("-- Round {} --", rounds_);
     do_attack(*attacker, *defender, side);
-    process_deaths(other);
-    process_deaths(side);
+    if (dirty_[other]) process_deaths(other);
+    if (dirty_[side]) process_deaths(side);
     if (attacker->attacks_left == 0) {
       ++pointer_[side];
       side = other;
@@ -129,21 +130,25 @@ void Combat::do_attack(Unit& attacker, Unit& defender, int attacker_side) {
   say("{} ({}/{}) -> {} ({}/{})", *attacker.name, attacker.atk, attacker.health, *defender.name,
       defender.atk, defender.health);
   Board& defenders = boards_[1 - attacker_side];
-  say_damage("  ", defender, damage(defender, attacker.atk, attacker.venomous, &attacker),
+  const int defender_side = 1 - attacker_side;
+  say_damage("  ", defender,
+             hit(defender, defender_side, attacker.atk, attacker.venomous, &attacker),
              attacker.atk);
   if (attacker.cleave) {
     // Taken after the main hit: a defender it killed has no living neighbours to report.
     CleaveTargets t = get_cleave_targets(defenders, defender);
     for (Unit* n : {t.left, t.right}) {
       if (n && !n->dead) {
-        say_damage("  Cleave: ", *n, damage(*n, attacker.atk, attacker.venomous, &attacker),
+        say_damage("  Cleave: ", *n,
+                   hit(*n, defender_side, attacker.atk, attacker.venomous, &attacker),
                    attacker.atk);
       }
     }
   }
   if (!defender.dead && !attacker.dead) {
     say_damage("  Counter: ", attacker,
-               damage(attacker, defender.atk, defender.venomous, &defender), defender.atk);
+               hit(attacker, attacker_side, defender.atk, defender.venomous, &defender),
+               defender.atk);
   }
   if (attacker.attacks_left > 0) --attacker.attacks_left;
   if (!attacker.dead && attacker.card->rally) resolve_rally_on_attack(attacker, attacker_side);

@@ -104,6 +104,12 @@ class Combat {
     if (log_) log_->push_back(fmt::format(f, std::forward<Args>(args)...));
   }
   void say_damage(const char* prefix, const Unit& u, DamageOutcome o, int amount);
+  // Damage to a unit of `side`, remembering a kill so the loop knows that board needs processing.
+  DamageOutcome hit(Unit& u, int side, int amount, bool venomous, Unit* source) {
+    DamageOutcome o = damage(u, amount, venomous, source);
+    if (o == DamageOutcome::kDied) dirty_[side] = true;
+    return o;
+  }
   void buff(Unit& u, int atk, int hp) {
     u.atk += atk;
     u.health += hp;
@@ -123,6 +129,9 @@ class Combat {
   int kodo_[2] = {0, 0};
   Buff buffs_[2][kMaxBuffs];
   int buff_count_[2] = {0, 0};
+  // A unit of that side may have died since its board was last processed; the loop skips the
+  // processing of a board where nothing died.
+  bool dirty_[2] = {false, false};
 };
 
 }  // namespace combat_engine

@@ -26,6 +26,7 @@ int Combat::_titus_dr_triggers(int side) const {
 
 void Combat::process_deaths(int side) {
   Board& b = boards_[side];
+  dirty_[side] = false;  // deaths from here on (an avenge attack's counter) wait for the next call
   Unit* batch[kStage + 1];
   int nb = 0;
   for (int i = 0; i < b.size; ++i) {
@@ -37,6 +38,7 @@ void Combat::process_deaths(int side) {
     u.processed = u.processed || pending;
   }
   if (nb == 0) return;
+  if (nb == kStage) dirty_[side] = true;  // more may be waiting
   // Counted with the batch already dead, so a Titus dying in it does not repeat anything.
   const int titus = _titus_dr_triggers(side);
   Unit* first[kStage];
@@ -171,6 +173,7 @@ int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int t
         case CardCode::kLeeroy:
           if (r == 0 && u.killed_by && !u.killed_by->dead) {
             u.killed_by->dead = true;
+            dirty_[1 - side] = true;
             say("  Leeroy revenge: destroyed {}.", *u.killed_by->name);
           }
           break;
@@ -210,7 +213,7 @@ int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int t
           for (int i = 0; i < opp.size; ++i) {
             Unit& t = opp.units[i];
             if (t.dead) continue;
-            say_damage("  TB blast: ", t, damage(t, dmg, false, &u), dmg);
+            say_damage("  TB blast: ", t, hit(t, 1 - side, dmg, false, &u), dmg);
           }
           break;
         }
