@@ -315,8 +315,40 @@ TEST(Avenge, FiresOnceAtItsExactThreshold) {
   EXPECT_EQ(a.count_logged("    Skeletal Strafer: +1/+1 to all minions."), 1);
   EXPECT_EQ(strafer.atk, 5);
   EXPECT_EQ(f.atk, 2);
-  // Threshold 0 never fires.
-  EXPECT_FALSE(a.logged("  \u2605 AVENGE(0) triggered: Catacomb Crasher!"));
+}
+
+TEST(Avenge, LogOnlyCardsAndThresholdZero) {
+  CombatKnowledge::Documents d = with_gates();
+  d.avenge["Eternal Tycoon"] = {{"threshold", 1}};
+  d.avenge["Filler"] = {{"threshold", 1}};  // an avenge entry without a built-in effect
+  d.avenge["Catacomb Crasher"] = {{"threshold", 0}};
+  auto k = knowledge(death_cards(), d);
+  Arena a(k);
+  a.add(kFriendly, "Grave Narrator");
+  a.add(kFriendly, "Eternal Tycoon");
+  a.add(kFriendly, "Filler");
+  a.add(kFriendly, "Catacomb Crasher");
+  kill(a.add(kFriendly, "Cub"));
+  a.combat().process_deaths(kFriendly);
+  EXPECT_EQ(a.log, (std::vector<std::string>{
+                       "  \u2605 AVENGE(1) triggered: Grave Narrator!",
+                       "    Grave Narrator: teammate gets random minion.",
+                       "  \u2605 AVENGE(1) triggered: Eternal Tycoon!",
+                       "    Eternal Tycoon: summons Eternal Knight that attacks.",
+                       "  \u2605 AVENGE(1) triggered: Filler!",
+                   }));
+  EXPECT_FALSE(k.find("Catacomb Crasher")->avenges);
+}
+
+TEST(Deaths, ClosedGatesLeaveEudoraAndSummonerSilent) {
+  Arena a(ungated());
+  Unit& f = a.add(kFriendly, "Filler");
+  kill(a.add(kFriendly, "Ship Master Eudora"));
+  kill(a.add(kFriendly, "Eternal Summoner"));
+  a.combat().process_deaths(kFriendly);
+  EXPECT_TRUE(a.log.empty());
+  EXPECT_EQ(f.atk, 1);
+  EXPECT_EQ(a.names(kFriendly), (std::vector<std::string>{"Filler"}));
 }
 
 TEST(Avenge, BristlebachBuffsOnlyItsOwnQuilboars) {
