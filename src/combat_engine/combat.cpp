@@ -42,7 +42,7 @@ void Combat::_reset_combat_state() {
     boards_[s].size = 0;
     pointer_[s] = 0;
     deaths_[s] = 0;
-    kodo_[s] = 0;
+    kodo_registry_[s] = 0;
     buff_count_[s] = 0;
     dirty_[s] = false;
   }

@@ -73,7 +73,7 @@ class Combat {
   const Board& board(int side) const { return boards_[side]; }
   int rounds() const { return rounds_; }
   int death_count(int side) const { return deaths_[side]; }
-  int kodo_budget(int side) const { return kodo_[side]; }
+  int kodo_budget(int side) const { return kodo_registry_[side]; }
   int buff_count(int side) const { return buff_count_[side]; }
 
   // The steps, callable one by one for tests.
@@ -126,8 +126,8 @@ class Combat {
   int pointer_[2] = {0, 0};
   int deaths_[2] = {0, 0};
   int rounds_ = 0;
-  int kodo_[2] = {0, 0};
-  Buff buffs_[2][kMaxBuffs];
+  int kodo_registry_[2] = {0, 0};
+  Buff rocb_registry_[2][kMaxBuffs];
   int buff_count_[2] = {0, 0};
   // A unit of that side may have died since its board was last processed; the loop skips the
   // processing of a board where nothing died.

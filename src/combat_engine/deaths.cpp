@@ -266,7 +266,7 @@ int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int t
 
 void Combat::_register_rocb(int side, TribeMask tribe, int atk, int hp, const char* source) {
   if (buff_count_[side] < kMaxBuffs) {
-    buffs_[side][buff_count_[side]++] = Buff{tribe, atk, hp, source};
+    rocb_registry_[side][buff_count_[side]++] = Buff{tribe, atk, hp, source};
     return;
   }
   // Out of buff slots (dozens of Goldrinn deaths in one combat): the living units get it at once
@@ -287,7 +287,7 @@ void Combat::_apply_rest_of_combat_buffs(int side, bool with_log) {
     if (u.dead) continue;
     for (int j = 0; j < nb; ++j) {
       const uint64_t bit = 1ull << j;
-      const Buff& f = buffs_[side][j];
+      const Buff& f = rocb_registry_[side][j];
       if ((u.rocb_applied & bit) != 0) continue;
       if (f.tribe != kAllTribes && !in_tribe(u.card->tribes, f.tribe)) continue;
       buff(u, f.atk, f.hp);
@@ -300,7 +300,7 @@ void Combat::_apply_rest_of_combat_buffs(int side, bool with_log) {
 }
 
 void Combat::_maybe_kodo_grant(int side, Unit& placed) {
-  if (kodo_[side] <= 0) return;
+  if (kodo_registry_[side] <= 0) return;
   Board& b = boards_[side];
   const Unit* kodo = nullptr;
   for (int i = 0; i < b.size && !kodo; ++i) {
@@ -309,8 +309,9 @@ void Combat::_maybe_kodo_grant(int side, Unit& placed) {
   if (!kodo) return;
   const int hp = kodo->max_health;
   buff(placed, 16, hp);
-  --kodo_[side];
-  say("  Stalwart Kodo grants {} +{}/+{} (budget left: {})", *placed.name, 16, hp, kodo_[side]);
+  --kodo_registry_[side];
+  say("  Stalwart Kodo grants {} +{}/+{} (budget left: {})", *placed.name, 16, hp,
+      kodo_registry_[side]);
 }
 
 }  // namespace combat_engine

@@ -89,7 +89,7 @@ struct SocSize {
   int atk, hp;
 };
 // Buff sizes of the dragon and elemental start-of-combat cards.
-const std::vector<SocSize>& soc_buff_defaults() {
+const std::vector<SocSize>& _SOC_BUFF_DEFAULTS() {
   static const std::vector<SocSize> t = {
       {"Prized Promo-Drake", 4, 4},
       {"Amber Guardian", 2, 2},
@@ -195,7 +195,7 @@ std::vector<std::string> _engine_table_names() {
   for (auto* n : _SCAM_CARDS()) out.emplace_back(n);
   for (auto* n : _DR_REFIRE_ON_REBORN()) out.emplace_back(n);
   for (const auto& c : code_names()) out.emplace_back(c.name);
-  for (const auto& s : soc_buff_defaults()) out.emplace_back(s.name);
+  for (const auto& s : _SOC_BUFF_DEFAULTS()) out.emplace_back(s.name);
   out.emplace_back("Skeleton");
   out.emplace_back("Eternal Knight");
   return out;
@@ -423,7 +423,7 @@ CardProfile CombatKnowledge::build_profile(const std::string& name) const {
     p.soc = soc_type(common::json_text(*entry, "effect_type"));
     if (p.soc == SocType::kBuffDragons || p.soc == SocType::kBuffElementals) {
       p.soc_atk = p.soc_hp = (p.soc == SocType::kBuffDragons) ? 3 : 4;
-      for (const auto& s : soc_buff_defaults()) {
+      for (const auto& s : _SOC_BUFF_DEFAULTS()) {
         if (name == s.name) p.soc_atk = s.atk, p.soc_hp = s.hp;
       }
     }

@@ -15,7 +15,7 @@ void Combat::resolve_start_of_combat(int side, const HandTotals& hand) {
     kodo = kodo || is_kodo;
     if (u.card->soc != SocType::kNone || is_kodo) carriers[nc++] = i;
   }
-  if (kodo) kodo_[side] = 3;
+  if (kodo) kodo_registry_[side] = 3;
   if (nc == 0) return;
   say("-- Start of Combat --");
   for (int c = 0; c < nc; ++c) {
