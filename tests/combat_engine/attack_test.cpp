@@ -127,7 +127,9 @@ TEST(ChooseTarget, AlwaysATauntWhileOneLives) {
     ASSERT_TRUE(t->taunt);
     ++seen[a.board(kEnemy).index_of(t)];
   }
-  for (int i = 4; i < 7; ++i) EXPECT_GT(seen[i], 800);  // each taunt about 1000 times
+  // Seed 42, 3000 draws over three taunts: each expects 1000 (standard deviation 26); fewer
+  // than 800 would be over seven deviations low, a skewed draw.
+  for (int i = 4; i < 7; ++i) EXPECT_GT(seen[i], 800);
   for (int i = 4; i < 7; ++i) a.board(kEnemy).units[i].dead = true;
   EXPECT_FALSE(choose_target(a.board(kEnemy), a.rng())->taunt);
   for (int i = 0; i < 4; ++i) a.board(kEnemy).units[i].dead = true;
