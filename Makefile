@@ -33,6 +33,7 @@ bench: bootstrap
 	./$(BUILD)/bench/bin/bench_log_reader --log=$(BUILD)/bench/bench_power.log $(BENCH_FLAGS)
 	./$(BUILD)/bench/bin/bench_engine $(BENCH_FLAGS)
 	./$(BUILD)/bench/bin/bench_advice $(BENCH_FLAGS)
+	./$(BUILD)/bench/bin/bench_combat $(BENCH_FLAGS)
 	@if [ -x /usr/bin/time ]; then \
 	  /usr/bin/time -f "end-to-end replay: %M KB max resident, %e s" -o $(BUILD)/bench/replay_time.txt \
 	    ./$(BUILD)/bench/bin/bgkestrel replay $(BUILD)/bench/bench_power.log > /dev/null 2>&1; \

@@ -12,6 +12,7 @@ const std::vector<Command>& command_table() {
     std::vector<Command> t = {replay_command()};
     for (auto& c : engine_commands()) t.push_back(std::move(c));
     for (auto& c : advice_commands()) t.push_back(std::move(c));
+    for (auto& c : combat_commands()) t.push_back(std::move(c));
     return t;
   }();
   return table;

@@ -31,5 +31,6 @@ int run(int argc, const char* const* argv);
 Command replay_command();
 std::vector<Command> engine_commands();
 std::vector<Command> advice_commands();
+std::vector<Command> combat_commands();
 
 }  // namespace bgkestrel

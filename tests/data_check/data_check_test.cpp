@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "combat_engine/compiled_cards.h"
 #include "hero_power_advisor/compiled_cards.h"
 #include "support/test_support.h"
 #include "synergy_engine/table_cards.h"
@@ -142,6 +143,7 @@ TEST(DataCheck, HeroAndAnomalyRecordsHaveTheirTypes) {
 TEST(DataCheck, EveryCardACompiledTableNamesIsInTheCardData) {
   const auto names = card_names();
   std::set<std::string> named = synergy_engine::compiled_card_names();
+  for (const auto& c : combat_engine::compiled_card_names()) named.insert(c);
   for (const auto& c : hero_power_advisor::compiled_card_names()) named.insert(c);
   for (const auto& c : vantor_overlay::compiled_card_names()) named.insert(c);
   for (const auto& card : named) {

@@ -1,0 +1,157 @@
+// The combat loop: building the boards, choosing attackers by the attack pointer, one attack with
+// its cleave and counter-attack, and the end of a combat.
+#include "combat_engine/combat.h"
+
+namespace combat_engine {
+
+HandTotals _hand_stat_total(const CombatKnowledge& k, const std::vector<std::string>* hand) {
+  HandTotals t;
+  if (!hand) return t;
+  for (const auto& name : *hand) {
+    auto [a, h] = k._get_stats(name);
+    t.atk += a;
+    t.hp += h;
+    ++t.count;
+  }
+  return t;
+}
+
+Lineup::Lineup(const CombatKnowledge& k, const std::vector<std::string>& names,
+               const std::vector<std::string>* hand)
+    : names_(names), hand_(_hand_stat_total(k, hand)) {
+  // Callers pass at most 7 names; a longer list is cut to what a board can start with.
+  const size_t n = std::min<size_t>(names_.size(), Board::kMaxStart);
+  units_.reserve(n);
+  for (size_t i = 0; i < n; ++i) units_.push_back(create_unit(k, names_[i]));
+}
+
+const char* winner_text(Winner w) {
+  switch (w) {
+    case Winner::kFriendly:
+      return "friendly";
+    case Winner::kEnemy:
+      return "enemy";
+    case Winner::kDraw:
+      return "draw";
+  }
+  return "draw";
+}
+
+void Combat::_reset_combat_state() {
+  for (int s = 0; s < 2; ++s) {
+    boards_[s].size = 0;
+    pointer_[s] = 0;
+    deaths_[s] = 0;
+    kodo_registry_[s] = 0;
+    buff_count_[s] = 0;
+    dirty_[s] = false;
+  }
+  rounds_ = 0;
+}
+
+void Combat::load(const Lineup& friendly, const Lineup& enemy) {
+  _reset_combat_state();
+  for (const Unit& u : friendly.units()) boards_[kFriendly].append(u);
+  for (const Unit& u : enemy.units()) boards_[kEnemy].append(u);
+}
+
+Winner Combat::run(const HandTotals& friendly_hand, const HandTotals& enemy_hand) {
+  resolve_start_of_combat(kFriendly, friendly_hand);
+  resolve_start_of_combat(kEnemy, enemy_hand);
+  return fight();
+}
+
+namespace {
+
+bool can_attack(const Board& b) {
+  for (int i = 0; i < b.size; ++i) {
+    if (!b.units[i].dead && b.units[i].atk > 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+Winner Combat::fight() {
+  int side = rng_->uniform01() < 0.5 ? kFriendly : kEnemy;
+  Unit* living[Board::kMaxStart + 1];
+  while (boards_[0].any_living() && boards_[1].any_living() && rounds_ < kMaxRounds) {
+    const int other = 1 - side;
+    const int n = boards_[side].alive(living);
+    Unit* attacker = nullptr;
+    int pos = pointer_[side] % n;
+    for (int i = 0; i < n; ++i, pos = (pos + 1 == n) ? 0 : pos + 1) {
+      Unit* u = living[pos];
+      if (u->attacks_left > 0 && u->atk > 0) {
+        attacker = u;
+        break;
+      }
+      ++pointer_[side];
+    }
+    if (!attacker) {
+      // A new attack cycle for this side.
+      for (int i = 0; i < n; ++i) {
+        Unit* u = living[i];
+        if (u->atk <= 0) continue;
+        u->attacks_left = u->windfury ? 2 : 1;
+        if (!attacker) attacker = u;
+      }
+      pointer_[side] = 0;
+      if (!attacker) {
+        if (!can_attack(boards_[other])) break;  // nobody can ever attack again
+        side = other;
+        continue;
+      }
+    }
+    Unit* defender = choose_target(boards_[other], *rng_);
+    if (!defender) break;
+    ++rounds_;
+    say("-- Round {} --", rounds_);
+    do_attack(*attacker, *defender, side);
+    if (dirty_[other]) process_deaths(other);
+    if (dirty_[side]) process_deaths(side);
+    if (attacker->attacks_left == 0) {
+      ++pointer_[side];
+      side = other;
+    }
+  }
+  const bool f = boards_[kFriendly].any_living(), e = boards_[kEnemy].any_living();
+  if (f && !e) return Winner::kFriendly;
+  if (e && !f) return Winner::kEnemy;
+  return Winner::kDraw;
+}
+
+void Combat::say_damage(const char* prefix, const Unit& u, DamageOutcome o, int amount) {
+  if (!log_ || o == DamageOutcome::kNothing) return;
+  log_->push_back(prefix + damage_text(u, o, amount));
+}
+
+void Combat::do_attack(Unit& attacker, Unit& defender, int attacker_side) {
+  say("{} ({}/{}) -> {} ({}/{})", *attacker.name, attacker.atk, attacker.health, *defender.name,
+      defender.atk, defender.health);
+  Board& defenders = boards_[1 - attacker_side];
+  const int defender_side = 1 - attacker_side;
+  say_damage("  ", defender,
+             hit(defender, defender_side, attacker.atk, attacker.venomous, &attacker),
+             attacker.atk);
+  if (attacker.cleave) {
+    // Taken after the main hit: a defender it killed has no living neighbours to report.
+    CleaveTargets t = get_cleave_targets(defenders, defender);
+    for (Unit* n : {t.left, t.right}) {
+      if (n && !n->dead) {
+        say_damage("  Cleave: ", *n,
+                   hit(*n, defender_side, attacker.atk, attacker.venomous, &attacker),
+                   attacker.atk);
+      }
+    }
+  }
+  if (!defender.dead && !attacker.dead) {
+    say_damage("  Counter: ", attacker,
+               hit(attacker, attacker_side, defender.atk, defender.venomous, &defender),
+               defender.atk);
+  }
+  if (attacker.attacks_left > 0) --attacker.attacks_left;
+  if (!attacker.dead && attacker.card->rally) resolve_rally_on_attack(attacker, attacker_side);
+}
+
+}  // namespace combat_engine

@@ -1,0 +1,122 @@
+// Units, target choice, cleave neighbours and damage.
+#include "combat_engine/unit.h"
+
+#include <fmt/format.h>
+
+#include "combat_engine/knowledge.h"
+
+namespace combat_engine {
+
+Unit make_unit(const CardProfile& card, const std::string& name, bool golden) {
+  Unit u;
+  u.card = &card;
+  u.name = &name;
+  u.killed_by = nullptr;
+  u.rocb_applied = 0;
+  u.atk = golden ? card.atk * 2 : card.atk;
+  u.health = golden ? card.health * 2 : card.health;
+  u.max_health = u.health;
+  u.stitched_copy = -1;
+  u.code = card.code;
+  u.avenges = card.avenges;
+  u.dead = false;
+  u.golden = golden;
+  u.taunt = card.taunt;
+  u.reborn = card.reborn;
+  u.reborn_used = false;
+  u.divine_shield = card.divine_shield;
+  u.windfury = card.windfury;
+  u.venomous = card.venomous;
+  u.cleave = card.cleave;
+  u.attacks_left = card.windfury ? 2 : 1;
+  u.processed = false;
+  return u;
+}
+
+Unit create_unit(const CombatKnowledge& k, const std::string& name, bool golden) {
+  const CardProfile* p = k.find(name);
+  return p ? make_unit(*p, golden) : make_unit(k.plain(), name, golden);
+}
+
+void create_board(const CombatKnowledge& k, const std::vector<std::string>& names, Board& out) {
+  for (const auto& n : names) out.append(create_unit(k, n));
+}
+
+std::vector<Unit*> alive(Board& board) {
+  std::vector<Unit*> out;
+  for (int i = 0; i < board.size; ++i) {
+    if (!board.units[i].dead) out.push_back(&board.units[i]);
+  }
+  return out;
+}
+
+Unit* choose_target(Board& board, Rng& rng) {
+  int living = 0, taunts = 0;
+  for (int i = 0; i < board.size; ++i) {
+    const Unit& u = board.units[i];
+    living += u.dead ? 0 : 1;
+    taunts += (!u.dead && u.taunt) ? 1 : 0;
+  }
+  if (living == 0) return nullptr;
+  const bool only_taunts = taunts > 0;
+  int pick = static_cast<int>(rng.below(static_cast<uint32_t>(only_taunts ? taunts : living)));
+  for (int i = 0; i < board.size; ++i) {
+    Unit& u = board.units[i];
+    if (u.dead || (only_taunts && !u.taunt)) continue;
+    if (pick-- == 0) return &u;
+  }
+  return nullptr;
+}
+
+CleaveTargets get_cleave_targets(Board& board, const Unit& primary) {
+  CleaveTargets out;
+  if (primary.dead) return out;
+  const int at = board.index_of(&primary);
+  if (at < 0 || at >= board.size) return out;
+  for (int i = at - 1; i >= 0; --i) {
+    if (!board.units[i].dead) {
+      out.left = &board.units[i];
+      break;
+    }
+  }
+  for (int i = at + 1; i < board.size; ++i) {
+    if (!board.units[i].dead) {
+      out.right = &board.units[i];
+      break;
+    }
+  }
+  return out;
+}
+
+DamageOutcome damage(Unit& unit, int amount, bool venomous, Unit* source) {
+  if (unit.dead) return DamageOutcome::kNothing;
+  if (unit.divine_shield && amount >= 1) {
+    unit.divine_shield = false;
+    return DamageOutcome::kShieldPopped;
+  }
+  if (amount <= 0) return DamageOutcome::kNothing;
+  unit.health -= amount;
+  if (venomous && unit.health > 0) unit.health = 0;
+  if (unit.health <= 0) {
+    unit.dead = true;
+    if (source) unit.killed_by = source;
+    return DamageOutcome::kDied;
+  }
+  return DamageOutcome::kTook;
+}
+
+std::string damage_text(const Unit& unit, DamageOutcome outcome, int amount) {
+  switch (outcome) {
+    case DamageOutcome::kNothing:
+      return {};
+    case DamageOutcome::kShieldPopped:
+      return *unit.name + " divine shield popped.";
+    case DamageOutcome::kDied:
+      return *unit.name + " died.";
+    case DamageOutcome::kTook:
+      return fmt::format("{} took {} ({} hp left).", *unit.name, amount, unit.health);
+  }
+  return {};
+}
+
+}  // namespace combat_engine

@@ -1,0 +1,110 @@
+// The combatant and the board it stands on. A board is a fixed-capacity arena: units are only
+// ever appended at the right and dead ones stay listed, so a unit's index (and address) is its
+// identity for the whole combat.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "combat_engine/card_profile.h"
+#include "combat_engine/rng.h"
+
+namespace combat_engine {
+
+struct Unit {
+  const CardProfile* card;  // stats, keywords, tribes and the card's rule codes
+  const std::string* name;  // the card name; outlives the combat
+  Unit* killed_by;          // the unit whose damage killed this one, or null
+  uint64_t rocb_applied;    // bit i: the board's rest-of-combat buff i was applied
+  int32_t atk, health, max_health;
+  int16_t stitched_copy;  // board index of the unit a Stitched Salvager destroyed, or -1
+  int8_t attacks_left;
+  CardCode code;  // the card's rule code, kept here so board scans need not follow `card`
+  bool avenges;   // the card avenges (non-zero threshold)
+  bool dead, golden, taunt, reborn, reborn_used, divine_shield, windfury, venomous, cleave;
+  bool processed;  // its death has gone through death processing
+};
+
+// A fresh unit of a card; `name` is used for the unit's name and must outlive it.
+Unit make_unit(const CardProfile& card, const std::string& name, bool golden = false);
+inline Unit make_unit(const CardProfile& card, bool golden = false) {
+  return make_unit(card, card.name, golden);
+}
+
+// Room for every unit one combat can place on one side. A board holds at most 7 living units,
+// so appends come only from deaths; a combat of 80 attacks in practice lists a few dozen. When
+// the arena is full, further units are dropped like blocked summons instead of overflowing.
+struct Board {
+  static constexpr int kCapacity = 512;
+  // A board starts with at most this many units (callers pass 7; longer lists are cut), so no
+  // more than this many are ever living at once.
+  static constexpr int kMaxStart = 32;
+  Unit units[kCapacity];
+  int size = 0;
+
+  Unit* append(const Unit& u) {
+    if (size >= kCapacity) return nullptr;
+    units[size] = u;
+    return &units[size++];
+  }
+  int living_count() const {
+    int n = 0;
+    for (int i = 0; i < size; ++i) n += units[i].dead ? 0 : 1;
+    return n;
+  }
+  bool any_living() const {
+    for (int i = 0; i < size; ++i) {
+      if (!units[i].dead) return true;
+    }
+    return false;
+  }
+  // Writes the living units in board order to `out` (room for kMaxStart + 1: the branch-free
+  // loop also writes one slot past the last living unit); returns how many.
+  int alive(Unit** out) {
+    int n = 0;
+    for (int i = 0; i < size; ++i) {
+      out[n] = &units[i];
+      n += units[i].dead ? 0 : 1;
+    }
+    return n;
+  }
+  int index_of(const Unit* u) const { return static_cast<int>(u - units); }
+};
+
+class CombatKnowledge;
+
+// `create_unit`: a fresh unit of the named card (stats by the stat precedence, doubled when
+// golden); a name no source knows is a plain 3/3. `name` must outlive the unit.
+Unit create_unit(const CombatKnowledge& k, const std::string& name, bool golden = false);
+// `create_board`: appends fresh units of `names`, in order, never golden.
+void create_board(const CombatKnowledge& k, const std::vector<std::string>& names, Board& out);
+// The living units in board order.
+std::vector<Unit*> alive(Board& board);
+
+// The unit to attack: uniform among the living taunt units when there is one, else among all
+// living units; null for a board without living units.
+Unit* choose_target(Board& board, Rng& rng);
+
+// The living left and right neighbours of `primary` among the living units (null when missing);
+// both null when `primary` is not living.
+struct CleaveTargets {
+  Unit* left = nullptr;
+  Unit* right = nullptr;
+};
+CleaveTargets get_cleave_targets(Board& board, const Unit& primary);
+
+enum class DamageOutcome : uint8_t { kNothing, kShieldPopped, kDied, kTook };
+
+// Damage to one unit, without any text.
+DamageOutcome damage(Unit& unit, int amount, bool venomous, Unit* source);
+// The log text of a damage outcome for `unit` after `amount`; empty for kNothing.
+std::string damage_text(const Unit& unit, DamageOutcome outcome, int amount);
+// Damage with its log text, empty when nothing happened.
+inline std::string apply_damage(Unit& unit, int amount, bool venomous = false,
+                                Unit* source = nullptr) {
+  DamageOutcome o = damage(unit, amount, venomous, source);
+  return damage_text(unit, o, amount);
+}
+
+}  // namespace combat_engine

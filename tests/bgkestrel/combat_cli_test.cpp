@@ -1,0 +1,73 @@
+// The combat simulator's command lines: simulate, analyze and bench as a user runs them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+struct Run {
+  int status;
+  std::string out;
+};
+
+Run run(const std::string& args) {
+  Run r{-1, {}};
+  FILE* p = popen((std::string(BGK_BIN_DIR) + "/bgkestrel " + args + " 2>/dev/null").c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::vector<std::string> keys(const nlohmann::ordered_json& j) {
+  std::vector<std::string> out;
+  for (auto it = j.begin(); it != j.end(); ++it) out.push_back(it.key());
+  return out;
+}
+
+const char* kBoards =
+    R"( --friendly "Titus Rivendare|Cadaver Caretaker|Tunnel Blaster" --enemy "Imp Gang Boss|Voidwalker")";
+
+TEST(CombatCli, SimulateWithASeedRepeatsItself) {
+  auto a = run(std::string("simulate") + kBoards + " --seed 12 --iterations 50 --log");
+  auto b = run(std::string("simulate") + kBoards + " --seed 12 --iterations 50 --log");
+  ASSERT_EQ(a.status, 0);
+  EXPECT_EQ(a.out, b.out);
+  auto j = nlohmann::ordered_json::parse(a.out);
+  EXPECT_EQ(keys(j), (std::vector<std::string>{"monte_carlo", "combat_heatmap", "recommendation",
+                                               "simulate_combat"}));
+  EXPECT_EQ(j["monte_carlo"]["iterations"], 50);
+  EXPECT_FALSE(j["simulate_combat"]["replay"].empty());
+}
+
+TEST(CombatCli, SimulateNeedsBothBoards) {
+  EXPECT_EQ(run("simulate --friendly \"Imp Gang Boss\"").status, 2);
+  EXPECT_EQ(run(std::string("simulate") + kBoards + " --iterations 0").status, 2);
+}
+
+TEST(CombatCli, AnalyzePrintsTheCombinedAnalysis) {
+  auto r = run("analyze --board \"Titus Rivendare|Imp Gang Boss\" --enemy \"Voidwalker\" --seed 3");
+  ASSERT_EQ(r.status, 0);
+  auto j = nlohmann::ordered_json::parse(r.out);
+  ASSERT_TRUE(j.contains("run_combat_analysis"));
+  EXPECT_EQ(keys(j["run_combat_analysis"])[0], "monte_carlo");
+  EXPECT_EQ(j["run_combat_analysis"]["buy_sell"]["protected"],
+            nlohmann::ordered_json({"Titus Rivendare"}));
+}
+
+TEST(CombatCli, BenchPrintsTheRecordedChecksum) {
+  auto r = run("bench");
+  ASSERT_EQ(r.status, 0);
+  auto j = nlohmann::json::parse(r.out);
+  EXPECT_EQ(j["bench"]["checksum"], "62f11b87f23582ad");
+  EXPECT_EQ(j["bench"]["combats"], 26000);
+  EXPECT_GT(j["bench"]["combats_per_second"].get<double>(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// The forecast: rates and their rounding, bands and advice, seeded repeatability, the fair coin,
+// and the recorded bench checksum.
+#include <gtest/gtest.h>
+
+#include "combat_engine/bench_matchups.h"
+#include "combat_fixture.h"
+
+namespace combat_engine::test {
+namespace {
+
+CombatKnowledge plain_cards() {
+  return knowledge(json::array({card("One", "Beast", 1, 1), card("Big", "Beast", 5, 10)}));
+}
+
+TEST(Forecast, EmptyBoards) {
+  auto k = plain_cards();
+  Rng rng(1);
+  auto f = monte_carlo(k, {}, {"One"}, 200, nullptr, nullptr, rng);
+  EXPECT_EQ(f.friendly_winrate, 0.0);
+  EXPECT_EQ(f.enemy_winrate, 100.0);
+  EXPECT_EQ(f.draw_rate, 0.0);
+  EXPECT_EQ(f.iterations, 200);
+  EXPECT_EQ(monte_carlo(k, {}, {}, 200, nullptr, nullptr, rng).draw_rate, 100.0);
+}
+
+TEST(Forecast, RatesRoundToATenthWithTiesToEven) {
+  struct Case {
+    int count, total;
+    double rate;
+  } cases[] = {
+      {1, 3, 33.3},  {2, 3, 66.7},      {1, 200, 0.5}, {1, 400, 0.2},  // 0.25, an exact tie
+      {3, 400, 0.8},                                                   // 0.75, tie to the even 8
+      {1, 8, 12.5},  {200, 200, 100.0}, {0, 7, 0.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DOUBLE_EQ(_rate(c.count, c.total), c.rate) << c.count << "/" << c.total;
+  }
+}
+
+TEST(Forecast, BandsAndAdvice) {
+  struct Case {
+    double rate;
+    const char* band;
+    const char* advice;
+  } cases[] = {
+      {75, "DOMINANT", "Push aggressively - dominant board."},
+      {74.9, "FAVORED", "Scale while stabilizing - slightly favored."},
+      {60, "FAVORED", "Scale while stabilizing - slightly favored."},
+      {55, "FAVORED", "Scale while stabilizing - slightly favored."},
+      {45, "CONTESTED", "Contested - upgrade or tech immediately."},
+      {44.5, "LOSING", "Roll for immediate power - board losing."},
+  };
+  for (const auto& c : cases) {
+    Forecast f{c.rate, 0, 0, 200};
+    EXPECT_EQ(combat_heatmap(f), c.band) << c.rate;
+    EXPECT_EQ(recommendation(f), c.advice) << c.rate;
+  }
+}
+
+TEST(Forecast, SameSeedSameResult) {
+  const auto& k = bench_knowledge();
+  const auto& m = bench_matchups()[0];
+  Rng a(77), b(77);
+  auto fa = monte_carlo(k, m.friendly, m.enemy, 200, nullptr, nullptr, a);
+  auto fb = monte_carlo(k, m.friendly, m.enemy, 200, nullptr, nullptr, b);
+  EXPECT_EQ(fa.to_json(), fb.to_json());
+  Rng la(5), lb(5);
+  EXPECT_EQ(simulate_combat(k, m.friendly, m.enemy, nullptr, nullptr, la).to_json(),
+            simulate_combat(k, m.friendly, m.enemy, nullptr, nullptr, lb).to_json());
+}
+
+TEST(Forecast, FirstAttackerIsAFairCoin) {
+  // A 1/1 against a 1/1: whoever attacks first wins, so the win rate measures the coin. Seed 2024,
+  // 20000 combats: the standard deviation is 0.35 points; the tolerance of 1.5 points is over
+  // four of them.
+  auto k = plain_cards();
+  Rng rng(2024);
+  auto f = monte_carlo(k, {"One"}, {"One"}, 20000, nullptr, nullptr, rng);
+  EXPECT_NEAR(f.friendly_winrate, 50.0, 1.5);
+  EXPECT_DOUBLE_EQ(f.friendly_winrate + f.enemy_winrate, 100.0);
+}
+
+TEST(Forecast, ResultRecordShape) {
+  auto k = plain_cards();
+  Rng rng(3);
+  auto r = simulate_combat(k, {"Big", "One"}, {"One"}, nullptr, nullptr, rng);
+  auto j = r.to_json();
+  std::vector<std::string> keys;
+  for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"winner", "replay", "friendly_remaining", "enemy_remaining",
+                                      "friendly_stats", "enemy_stats", "rounds"}));
+  EXPECT_EQ(r.winner, "friendly");
+  EXPECT_EQ(r.enemy_remaining, 0);
+  EXPECT_EQ(r.friendly_remaining, static_cast<int>(r.friendly_stats.size()));
+  EXPECT_EQ(std::get<0>(r.friendly_stats[0]), "Big");
+}
+
+// The bench's checksum, also recorded in the README. A change here means combat behaviour changed:
+// check the change is meant, then record the new value in both places.
+TEST(Bench, ChecksumIsRecorded) {
+  auto t = run_bench(kBenchCombatsPerMatchup);
+  EXPECT_EQ(t.combats, 13 * kBenchCombatsPerMatchup);
+  EXPECT_EQ(t.checksum, 0x62f11b87f23582adull);
+}
+
+}  // namespace
+}  // namespace combat_engine::test
