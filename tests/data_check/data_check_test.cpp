@@ -190,6 +190,19 @@ TEST(DataCheck, EveryCardADataFileNamesIsInTheCardData) {
   }
 }
 
+// The combat simulator reads a stored attack of 0 as missing (and plays the card with 3), so a
+// minion that truly has no attack needs its stats in stat_overrides.json.
+TEST(DataCheck, EveryNoAttackMinionHasCombatStats) {
+  auto cards = load(data_dir() / "bg_card_data.json");
+  auto overrides = load(data_dir() / "stat_overrides.json")["overrides"];
+  for (const auto& r : cards) {
+    if (r["atk"] != 0) continue;
+    const std::string name = r["name"];
+    ASSERT_TRUE(overrides.contains(name)) << name << " has 0 attack but no combat stats";
+    EXPECT_EQ(overrides[name].value("stats", json::array()), json::array({0, r["health"]})) << name;
+  }
+}
+
 // A Timewarped card is marked so in the card data, which the composition engine reads.
 TEST(DataCheck, TimewarpedCardsAreMarkedInTheCardData) {
   std::set<std::string> marked;
