@@ -11,6 +11,7 @@ const std::vector<Command>& command_table() {
   static const std::vector<Command> table = [] {
     std::vector<Command> t = {replay_command()};
     for (auto& c : engine_commands()) t.push_back(std::move(c));
+    for (auto& c : overlay_commands()) t.push_back(std::move(c));
     return t;
   }();
   return table;
@@ -20,6 +21,10 @@ int run(int argc, const char* const* argv) {
   CLI::App app{"BG Kestrel: a Battlegrounds companion that follows the game's Power.log"};
   app.require_subcommand(0, 1);
   std::function<int()> action;
+  bool headless = false;
+  std::optional<std::string> headless_log;
+  app.add_flag("--headless", headless, "run the reader and the pump without windows");
+  app.add_option("--log", headless_log, "with --headless: the Power.log or folder to follow");
   for (const auto& cmd : command_table()) {
     CLI::App* sub = app.add_subcommand(cmd.name, cmd.description);
     auto act = cmd.setup(*sub);
@@ -34,6 +39,7 @@ int run(int argc, const char* const* argv) {
     std::cerr << "bgkestrel: " << msg << "\n";
     return 2;
   }
+  if (headless && !action) return run_headless(headless_log);
   if (!action) {
     std::cerr << "bgkestrel: the overlay windows are not part of this build yet; "
                  "see `bgkestrel --help` for the subcommands\n";
