@@ -13,6 +13,7 @@
 #include "bg_overlay/tables.h"
 #include "synergy_engine/engine.h"
 #include "synergy_engine/grading.h"
+#include "synergy_engine/scoring.h"
 
 namespace bg_overlay {
 
@@ -66,6 +67,8 @@ struct OverlayContext {
   mutable ShopTrace trace;
   // Whole seconds since the Unix epoch; replaceable so a replay can be compared.
   std::function<int64_t()> now;
+  // Composition scoring; build_comp_scores unless replaced (a test injecting a failure).
+  std::function<std::vector<synergy_engine::CompScoreRow>(const nlohmann::json& state)> score;
 };
 
 // Wall-clock seconds since the epoch, the fraction cut off.

@@ -181,7 +181,7 @@ Json build_state(const OverlayContext& ctx, const Json& snap) {
                          {"hand", hand_names},     {"tier", tier},
                          {"gold", to_plain(gold)}, {"max_gold", to_plain(max_gold)},
                          {"mode", mode},           {"active_tribes", tribes}};
-    rows = se::build_comp_scores(ctx.engine, state);
+    rows = ctx.score ? ctx.score(state) : se::build_comp_scores(ctx.engine, state);
     scored = true;
     for (const auto& r : rows) {
       if (!r.filtered_by_tribes) {
