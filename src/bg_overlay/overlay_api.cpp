@@ -277,6 +277,7 @@ Json OverlayAPI::start_reader() {
     return out;
   }
   // A pump left from an earlier start has seen _stop and ended; this one ends at once too.
+  if (!opts_.run_pump_thread) return ok();
   if (pump_.joinable()) pump_.join();
   pump_ = std::jthread([this](std::stop_token st) { _pump_loop(st); });
   return ok();

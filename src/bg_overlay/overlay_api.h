@@ -46,6 +46,9 @@ struct ApiOptions {
   std::filesystem::path config_path;  // CONFIG_PATH
   SourceFactory make_reader = log_reader_factory();
   std::chrono::duration<double> poll_interval{POLL_INTERVAL_SEC};
+  // False: start_reader starts no pump thread and the caller drives `pump_once` itself (tests
+  // that step the pump explicitly).
+  bool run_pump_thread = true;
   // Builds the state from a snapshot; build_state unless a test replaces it.
   std::function<Json(const OverlayContext&, const Json&)> build;
 };
