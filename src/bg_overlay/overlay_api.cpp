@@ -300,6 +300,11 @@ Json OverlayAPI::stop_reader() {
   return ok();
 }
 
+void OverlayAPI::join_pump() {
+  std::lock_guard l(reader_mu_);
+  if (pump_.joinable()) pump_.join();
+}
+
 Json OverlayAPI::get_state() const {
   std::lock_guard l(mu_);
   if (last_state_) return *last_state_;

@@ -87,6 +87,8 @@ class OverlayAPI {
   bool pump_once();
   void _pump_loop(std::stop_token stop);
   bool reader_held() const;
+  // Waits for the pump thread to end (it ends once `_stop` is set); at once when none runs.
+  void join_pump();
 
  private:
   void save_locked();  // writes cfg_; caller holds mu_
