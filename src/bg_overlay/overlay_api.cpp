@@ -130,6 +130,7 @@ OverlayAPI::OverlayAPI(OverlayContext& ctx, platform::WindowToolkit& toolkit, Ap
 }
 
 OverlayAPI::~OverlayAPI() {
+  join_reset();
   stop_.store(true);
   sleep_cv_.notify_all();
   if (pump_.joinable()) {
@@ -157,6 +158,8 @@ Json OverlayAPI::get_config() const {
 }
 
 Json OverlayAPI::set_config(const Json& new_cfg) {
+  // A configuration that is not a map would stop the next start; it is refused.
+  if (!new_cfg.is_object()) throw std::invalid_argument("the configuration must be a map");
   std::lock_guard l(mu_);
   cfg_ = new_cfg;
   save_locked();
@@ -393,6 +396,16 @@ Json OverlayAPI::call(const std::string& method, const Json& args) {
     if (method == "start_reader") return start_reader();
     if (method == "stop_reader") return stop_reader();
     if (method == "get_state") return get_state();
+    if (method == "show_settings") return show_settings();
+    if (method == "close_settings") return close_settings();
+    if (method == "toggle_settings") return toggle_settings();
+    if (method == "hide_side_panels") return hide_side_panels();
+    if (method == "toggle_click_through_mode") return toggle_click_through_mode();
+    if (method == "enable_click_through_mode") return enable_click_through_mode();
+    if (method == "toggle_collapse_side") return toggle_collapse_side(arg(0));
+    if (method == "close_overlay") return close_overlay();
+    if (method == "reset_overlay") return reset_overlay();
+    if (method == "open_mailto") return open_mailto(arg(0));
   } catch (const std::exception& e) {
     // The page's call fails (set_config, set_preset): the bridge reports it as a failed call.
     return fail(e.what());

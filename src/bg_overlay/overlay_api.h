@@ -76,6 +76,18 @@ class OverlayAPI {
   Json stop_reader();
   Json get_state() const;
 
+  // Window commands: settings, side panels, click-through, collapse, close, relaunch, mail.
+  Json show_settings();
+  Json close_settings();
+  Json toggle_settings();
+  Json hide_side_panels();
+  Json toggle_click_through_mode();
+  Json enable_click_through_mode();  // toggles, like toggle_click_through_mode
+  Json toggle_collapse_side(const Json& side);
+  Json close_overlay();
+  Json reset_overlay();
+  Json open_mailto(const Json& mailto_url);
+
   // The script bridge: calls the named host method with the page's arguments (a list).
   // Unknown methods and wrong argument counts answer `ok` false.
   Json call(const std::string& method, const Json& args);
@@ -89,6 +101,8 @@ class OverlayAPI {
   bool reader_held() const;
   // Waits for the pump thread to end (it ends once `_stop` is set); at once when none runs.
   void join_pump();
+  // Waits for a relaunch's delayed exit to have run.
+  void join_reset();
 
  private:
   void save_locked();  // writes cfg_; caller holds mu_
@@ -109,6 +123,13 @@ class OverlayAPI {
   std::shared_ptr<SnapshotSource> reader_;
   std::jthread pump_;
 
+  // The window commands' flags; each flip is one atomic step (a double-click may run two).
+  std::atomic<bool> settings_visible_{false};
+  std::atomic<bool> side_panels_hidden_{false};
+  std::atomic<bool> side_clickthrough_{false};
+  std::mutex reset_mu_;
+  std::jthread reset_thread_;  // the delayed exit of a relaunch
+
   // _stop: set once, never cleared; wakes the pump's sleep.
   std::atomic<bool> stop_{false};
   std::mutex sleep_mu_;
@@ -121,6 +142,12 @@ std::string diag_line(const Json& state);
 // The script texts the host runs in the pages.
 std::string state_push_script(const Json& state);
 std::string config_broadcast_script(const Json& cfg);
+// The collapse script for "left" or "right".
+std::string collapse_script(const std::string& side);
+
+inline constexpr const char* kSettingsTitle = "BG Kestrel Settings";
+inline constexpr const char* kLeftTitle = "BG Kestrel Left";
+inline constexpr const char* kRightTitle = "BG Kestrel Right";
 inline constexpr const char* kRerenderScript = "window._forceRender && window._forceRender()";
 
 }  // namespace bg_overlay

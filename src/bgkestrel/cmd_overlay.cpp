@@ -80,6 +80,12 @@ extern "C" void on_interrupt(int) { g_interrupted.store(true); }
 }  // namespace
 
 int run_headless(const std::optional<std::string>& log) {
+  // The overlay runs in its program folder, as it does with windows; a relative --log is taken
+  // from where the command was given.
+  std::optional<std::filesystem::path> log_path;
+  if (log) log_path = std::filesystem::absolute(*log);
+  std::error_code ec;
+  std::filesystem::current_path(common::program_folder(), ec);
   auto sub = load_overlay();
   auto folders = sub->folders;
   platform::HeadlessToolkit toolkit;

@@ -114,4 +114,54 @@ void HeadlessToolkit::wait_for_scripts(WindowId id, size_t n) const {
   cv_.wait(lock, [&] { return find(id).scripts.size() >= n; });
 }
 
+HeadlessToolkit::Record* HeadlessToolkit::find_open(const std::string& title) {
+  for (auto& [id, r] : records_) {
+    if (!r.destroyed && r.spec.title == title) return &r;
+  }
+  return nullptr;
+}
+
+bool HeadlessToolkit::stamp_tool_window(const std::string& title) {
+  std::lock_guard lock(mu_);
+  Record* r = find_open(title);
+  if (r) r->tool_window = true;
+  return r != nullptr;
+}
+
+bool HeadlessToolkit::set_click_through(const std::string& title, bool on) {
+  std::lock_guard lock(mu_);
+  Record* r = find_open(title);
+  if (r) r->click_through = on;
+  return r != nullptr;
+}
+
+void HeadlessToolkit::relaunch() {
+  std::lock_guard lock(mu_);
+  if (fail_relaunch_) throw WindowError("could not start the new instance");
+  ++process_.relaunches;
+}
+
+void HeadlessToolkit::open_mailto(const std::string& url) {
+  std::lock_guard lock(mu_);
+  process_.mail_links.push_back(url);
+}
+
+void HeadlessToolkit::exit_now(int status) {
+  {
+    std::lock_guard lock(mu_);
+    process_.exit_status = status;
+  }
+  cv_.notify_all();
+}
+
+HeadlessToolkit::ProcessLog HeadlessToolkit::process_log() const {
+  std::lock_guard lock(mu_);
+  return process_;
+}
+
+void HeadlessToolkit::fail_relaunch(bool fail) {
+  std::lock_guard lock(mu_);
+  fail_relaunch_ = fail;
+}
+
 }  // namespace platform

@@ -17,7 +17,15 @@ class HeadlessToolkit : public WindowToolkit {
     WindowSpec spec;
     bool visible = false;
     bool destroyed = false;
+    bool tool_window = false;
+    bool click_through = false;
     std::vector<std::string> scripts;
+  };
+  // What the process-level calls were asked to do.
+  struct ProcessLog {
+    int relaunches = 0;
+    std::vector<std::string> mail_links;
+    std::optional<int> exit_status;
   };
 
   WindowId create_window(const WindowSpec& spec) override;
@@ -31,6 +39,12 @@ class HeadlessToolkit : public WindowToolkit {
   // Returns when the last window is gone; at once when there never was one.
   void run_event_loop() override;
   std::optional<std::pair<int, int>> screen_size() const override { return screen_; }
+  bool stamp_tool_window(const std::string& title) override;
+  bool set_click_through(const std::string& title, bool on) override;
+  // Recorded, not done: the tests run inside one process.
+  void relaunch() override;
+  void open_mailto(const std::string& url) override;
+  void exit_now(int status) override;
 
   // Test controls.
   // Fires the window's page-loaded handler on the calling thread, as a page load would.
@@ -43,9 +57,13 @@ class HeadlessToolkit : public WindowToolkit {
   // Blocks until the window has received at least `n` scripts (no timeout: the caller's test
   // framework owns that).
   void wait_for_scripts(WindowId id, size_t n) const;
+  ProcessLog process_log() const;
+  // Makes the next relaunches fail.
+  void fail_relaunch(bool fail = true);
 
  private:
   Record& find(WindowId id);
+  Record* find_open(const std::string& title);
   const Record& find(WindowId id) const;
 
   mutable std::mutex mu_;
@@ -54,6 +72,8 @@ class HeadlessToolkit : public WindowToolkit {
   std::map<WindowId, std::function<void()>> loaded_;
   std::map<WindowId, bool> failing_;
   WindowId next_ = 1;
+  ProcessLog process_;
+  bool fail_relaunch_ = false;
   std::optional<std::pair<int, int>> screen_;
 };
 

@@ -59,6 +59,22 @@ class WindowToolkit {
   virtual void run_event_loop() = 0;
   // The primary screen's size, when the backend can tell.
   virtual std::optional<std::pair<int, int>> screen_size() const { return std::nullopt; }
+
+  // The operating system's side of a window, found by its exact title. Each returns false
+  // when no such window exists and throws WindowError when the change fails.
+  // Marks the window as a layered tool window (kept off the taskbar and the window switcher).
+  virtual bool stamp_tool_window(const std::string& /*title*/) { return false; }
+  // Lets mouse clicks pass through the window to what lies below it, or stops that.
+  virtual bool set_click_through(const std::string& /*title*/, bool /*on*/) { return false; }
+
+  // Starts a new instance of the program, detached from this one; throws WindowError.
+  virtual void relaunch() { throw WindowError("relaunch is not available in this toolkit"); }
+  // Hands a mailto: link to the system's default mail handler; throws WindowError.
+  virtual void open_mailto(const std::string& /*url*/) {
+    throw WindowError("mail links are not available in this toolkit");
+  }
+  // Ends the process at once with this status, without further clean-up.
+  virtual void exit_now(int status) = 0;
 };
 
 }  // namespace platform
