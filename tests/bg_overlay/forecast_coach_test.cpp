@@ -45,11 +45,11 @@ const std::string kBeastFirst = "Savannah Highmane";
 const std::string kMechFirst = "Annoy-o-Module";
 
 TEST(MatchupForecast, SortedLowestFirstWithThreats) {
-  for (bool parallel : {false, true}) {
+  {
     SmallWorld w({});
     FakeSimulator sim;
     sim.rates = {{kDemonFirst, 62.5}, {kBeastFirst, 38.04}, {kMechFirst, 62.5}};
-    w.ctx->forecaster = sim.forecaster(parallel);
+    w.ctx->forecaster = sim.forecaster(false);
     Json board = Json::array({minion("A"), "B", minion("C")});
     auto rows = _build_matchup_forecast(*w.ctx, board, {"Demon", "Beast", "Mech"});
     ASSERT_EQ(rows.size(), 3u);

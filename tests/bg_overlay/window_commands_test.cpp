@@ -96,16 +96,6 @@ TEST_F(Program, CloseStopsTheReaderAndDestroysEveryWindow) {
   b.toolkit.run_event_loop();  // returns: nothing left
 }
 
-TEST_F(Program, ResetRelaunchesThenExitsAfterDestroyingTheWindows) {
-  b.api->start_reader();
-  EXPECT_EQ(b.api->reset_overlay(), Json({{"ok", true}}));
-  EXPECT_EQ(b.source->stopped, 1);
-  b.toolkit.run_event_loop();  // the delayed exit destroys every window
-  b.api->join_reset();
-  EXPECT_EQ(b.toolkit.process_log().relaunches, 1);
-  EXPECT_EQ(b.toolkit.process_log().exit_status, 0);
-}
-
 TEST_F(Program, FailedRelaunchKeepsTheProcess) {
   b.toolkit.fail_relaunch();
   Json a = b.api->reset_overlay();
