@@ -83,9 +83,11 @@ class LogReaderSource : public SnapshotSource {
 
 }  // namespace
 
-SourceFactory log_reader_factory(std::optional<std::filesystem::path> log) {
-  return [log]() -> std::unique_ptr<SnapshotSource> {
+SourceFactory log_reader_factory(std::optional<std::filesystem::path> log,
+                                 std::shared_ptr<const hs_log_reader::ReferenceData> reference) {
+  return [log, reference]() -> std::unique_ptr<SnapshotSource> {
     hs_log_reader::LogReaderOptions o;
+    o.reference = reference;
     if (log) o.places = hs_log_reader::default_log_places(*log);
     return std::make_unique<LogReaderSource>(std::move(o));
   };

@@ -20,6 +20,7 @@
 
 #include "bg_overlay/context.h"
 #include "bg_overlay/json_util.h"
+#include "hs_log_reader/reference_data.h"
 #include "platform/window_toolkit.h"
 
 namespace bg_overlay {
@@ -40,7 +41,10 @@ class SnapshotSource {
 // Makes a started-able source; throws when none can be made (for example no Power.log).
 using SourceFactory = std::function<std::unique_ptr<SnapshotSource>()>;
 // The log reader with its defaults (the newest Power.log), or pinned to `log` when given.
-SourceFactory log_reader_factory(std::optional<std::filesystem::path> log = std::nullopt);
+// `reference` is the tracker's loaded reference data (loaded by the reader itself when null).
+SourceFactory log_reader_factory(
+    std::optional<std::filesystem::path> log = std::nullopt,
+    std::shared_ptr<const hs_log_reader::ReferenceData> reference = nullptr);
 
 struct ApiOptions {
   std::filesystem::path config_path;  // CONFIG_PATH

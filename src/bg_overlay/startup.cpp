@@ -7,8 +7,12 @@
 namespace bg_overlay {
 
 std::unique_ptr<Subsystems> load_subsystems(const common::Folders& folders) {
-  auto s = std::unique_ptr<Subsystems>(
-      new Subsystems{folders, synergy_engine::Engine::load(folders), nullptr, {}, nullptr});
+  auto reference = std::make_shared<const hs_log_reader::ReferenceData>(
+      hs_log_reader::ReferenceData::load(folders));
+  auto s = std::unique_ptr<Subsystems>(new Subsystems{
+      folders, std::move(reference), synergy_engine::Engine::load(folders), nullptr, {}, nullptr});
+  // The discover advisor, the guide compositions and the combat simulator are bound here once
+  // their libraries are part of the build; until then their seams stay empty.
   s->grader = std::make_unique<synergy_engine::Grader>(s->engine.cards,
                                                        synergy_engine::_load_tribe_lookup(folders));
   s->tables = OverlayTables::load(folders);

@@ -10,6 +10,7 @@
 
 #include "bg_overlay/context.h"
 #include "common/folders.h"
+#include "hs_log_reader/reference_data.h"
 #include "platform/window_toolkit.h"
 
 namespace bg_overlay {
@@ -17,15 +18,17 @@ namespace bg_overlay {
 // The loaded knowledge, in one owner that outlives the context built over it.
 struct Subsystems {
   common::Folders folders;
+  // The log tracker's reference data, handed to every reader the bridge starts.
+  std::shared_ptr<const hs_log_reader::ReferenceData> reference;
   synergy_engine::Engine engine;
   std::unique_ptr<synergy_engine::Grader> grader;  // reads `engine`, so it is built after it
   OverlayTables tables;
   std::unique_ptr<OverlayContext> context;
 };
 
-// Loads, in order: the composition engine (required: throws its CardDataError), the advisor
-// seams (left empty until their libraries are bound), and the overlay's data tables; then
-// builds the context with the trace file in the resource folder.
+// Loads, in order: the log tracker's reference data, the composition engine (required: throws its
+// CardDataError), the advisor seams (left empty until their libraries are bound), and the overlay's
+// data tables; then builds the context with the trace file in the resource folder.
 std::unique_ptr<Subsystems> load_subsystems(const common::Folders& folders);
 
 // Screen width and height: the first source above 0, else 1920 by 1080.

@@ -242,32 +242,32 @@ Json build_state(const OverlayContext& ctx, const Json& snap) {
   Json discover = _build_discover(ctx, snap, comp);
 
   // Step 10: assembly in member order.
+  const auto selected = ctx.user.selected_tribe();
   Json out = Json::object();
-  Json meta{
-      {"turn", member(snap, "turn")},
-      {"display_turn", _hs_display_turn(member(snap, "turn"), member(snap, "phase"))},
-      {"game_number", whole_number(member(snap_meta, "game_number")).value_or(1)},
-      {"mode", mode},
-      {"timestamp", ctx.now ? ctx.now() : unix_seconds()},
-      {"hero", member(snap, "hero")},
-      {"phase", member(snap, "phase").is_null() ? Json("unknown") : member(snap, "phase")},
-      {"game_over", flag_or_false(member(snap_meta, "game_over"))},
-      {"gold", gold},
-      {"max_gold", max_gold},
-      {"tier", tier},
-      {"health", health},
-      {"total_hp_raw", member(snap, "total_hp_raw")},
-      {"armor", 0},
-      {"armor_confirmed", flag_or_false(member(snap, "armor_confirmed"))},
-      {"leaderboard_place", member(snap, "leaderboard_place")},
-      {"active_tribes", active_tribes},
-      {"selected_tribe", ctx.user.selected_tribe() ? Json(*ctx.user.selected_tribe()) : Json()},
-      {"all_player_tiers", map_or_empty(member(snap, "all_player_tiers"))},
-      {"all_player_hps", map_or_empty(member(snap, "all_player_hps"))},
-      {"friendly_pid", member(snap, "friendly_pid")},
-      {"friendly_name", member(snap, "friendly_name")},
-      {"enemy_info", member(snap, "enemy_info")},
-      {"player_eliminated", flag_or_false(member(snap, "player_eliminated"))}};
+  Json meta{{"turn", member(snap, "turn")},
+            {"display_turn", _hs_display_turn(member(snap, "turn"), member(snap, "phase"))},
+            {"game_number", whole_number(member(snap_meta, "game_number")).value_or(1)},
+            {"mode", mode},
+            {"timestamp", ctx.now ? ctx.now() : unix_seconds()},
+            {"hero", member(snap, "hero")},
+            {"phase", member(snap, "phase").is_null() ? Json("unknown") : member(snap, "phase")},
+            {"game_over", flag_or_false(member(snap_meta, "game_over"))},
+            {"gold", gold},
+            {"max_gold", max_gold},
+            {"tier", tier},
+            {"health", health},
+            {"total_hp_raw", member(snap, "total_hp_raw")},
+            {"armor", 0},
+            {"armor_confirmed", flag_or_false(member(snap, "armor_confirmed"))},
+            {"leaderboard_place", member(snap, "leaderboard_place")},
+            {"active_tribes", active_tribes},
+            {"selected_tribe", selected ? Json(*selected) : Json()},
+            {"all_player_tiers", map_or_empty(member(snap, "all_player_tiers"))},
+            {"all_player_hps", map_or_empty(member(snap, "all_player_hps"))},
+            {"friendly_pid", member(snap, "friendly_pid")},
+            {"friendly_name", member(snap, "friendly_name")},
+            {"enemy_info", member(snap, "enemy_info")},
+            {"player_eliminated", flag_or_false(member(snap, "player_eliminated"))}};
   out["meta"] = meta;
   out["triple"] = triple;
   out["best_comp"] = Json{{"name", comp ? Json(*comp) : Json(kNoComp)},

@@ -46,6 +46,7 @@ int run_state(const StateArgs& a) {
   o.path = a.log;
   o.start_at_end = false;
   o.places = hs::LogPlaces{};
+  o.reference = sub->reference;
   hs::LogReader reader(o);
   if (!a.each_turn) {
     auto snap = reader.replay_file();
@@ -91,8 +92,12 @@ int run_headless(const std::optional<std::string>& log) {
   platform::HeadlessToolkit toolkit;
   bo::ApiOptions opts;
   opts.config_path = folders.resource / "overlay_config.json";
-  opts.make_reader =
-      bo::log_reader_factory(log ? std::optional<std::filesystem::path>(*log) : std::nullopt);
+  opts.make_reader = bo::log_reader_factory(log_path, sub->reference);
+  // The screen is measured as the windowed start-up does; without windows it is only reported.
+  bo::ScreenSize screen = bo::measure_screen(nullptr);
+  common::console_tagged("overlay", "headless: no windows (screen taken as " +
+                                        std::to_string(screen.width) + "x" +
+                                        std::to_string(screen.height) + ")");
   std::unique_ptr<bo::OverlayAPI> api;
   try {
     api = std::make_unique<bo::OverlayAPI>(*sub->context, toolkit, opts);
