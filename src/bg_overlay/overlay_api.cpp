@@ -135,9 +135,12 @@ OverlayAPI::~OverlayAPI() {
   join_reset();
   stop_.store(true);
   sleep_cv_.notify_all();
-  if (pump_.joinable()) {
-    pump_.request_stop();
-    pump_.join();
+  {
+    std::lock_guard l(pump_mu_);
+    if (pump_.joinable()) {
+      pump_.request_stop();
+      pump_.join();
+    }
   }
   std::shared_ptr<SnapshotSource> r;
   {
@@ -270,19 +273,23 @@ bool OverlayAPI::reader_held() const {
 }
 
 Json OverlayAPI::start_reader() {
-  std::lock_guard l(reader_mu_);
-  if (reader_) return fail("reader already running");
-  try {
-    std::shared_ptr<SnapshotSource> r = opts_.make_reader();
-    r->start();
-    reader_ = std::move(r);
-  } catch (const std::exception& e) {
-    Json out = fail(e.what());
-    out["traceback"] = trace_text(e);
-    return out;
+  {
+    std::lock_guard l(reader_mu_);
+    if (reader_) return fail("reader already running");
+    try {
+      std::shared_ptr<SnapshotSource> r = opts_.make_reader();
+      r->start();
+      reader_ = std::move(r);
+    } catch (const std::exception& e) {
+      Json out = fail(e.what());
+      out["traceback"] = trace_text(e);
+      return out;
+    }
   }
-  // A pump left from an earlier start has seen _stop and ended; this one ends at once too.
   if (!opts_.run_pump_thread) return ok();
+  // Never joined under the reader lock: a pump mid-cycle takes that lock before it can end.
+  std::lock_guard l(pump_mu_);
+  // A pump left from an earlier start has seen _stop and ends; this one ends at once too.
   if (pump_.joinable()) pump_.join();
   pump_ = std::jthread([this](std::stop_token st) { _pump_loop(st); });
   return ok();
@@ -306,7 +313,7 @@ Json OverlayAPI::stop_reader() {
 }
 
 void OverlayAPI::join_pump() {
-  std::lock_guard l(reader_mu_);
+  std::lock_guard l(pump_mu_);
   if (pump_.joinable()) pump_.join();
 }
 

@@ -123,8 +123,9 @@ class OverlayAPI {
   std::optional<Json> last_state_;
   Json last_diag_turn_;  // null at start
 
-  mutable std::mutex reader_mu_;  // guards reader_ and the pump thread's start
+  mutable std::mutex reader_mu_;  // guards reader_
   std::shared_ptr<SnapshotSource> reader_;
+  std::mutex pump_mu_;  // guards pump_; never held together with reader_mu_
   std::jthread pump_;
 
   // The window commands' flags; each flip is one atomic step (a double-click may run two).
