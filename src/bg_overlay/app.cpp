@@ -12,8 +12,8 @@ OverlayApp::OverlayApp(OverlayAPI& api, platform::WindowToolkit& toolkit, AppOpt
     : api_(api), toolkit_(toolkit), opts_(std::move(options)) {}
 
 void OverlayApp::create_windows() {
-  for (const auto& spec : window_layout(opts_.screen, opts_.overlay_dir)) {
-    ids_[spec.title] = toolkit_.create_window(spec);
+  for (const auto& setup : window_layout(opts_.screen, opts_.overlay_dir)) {
+    ids_[setup.title] = toolkit_.create_window(setup);
   }
   toolkit_.on_page_loaded(ids_.at("BG Kestrel TopLeft"), [this] { _on_top_left_loaded(); });
   toolkit_.on_page_loaded(ids_.at("BG Kestrel TopRight"), [this] { _on_top_right_loaded(); });

@@ -53,11 +53,11 @@ ScreenSize measure_screen(const platform::WindowToolkit* toolkit) {
   return s;
 }
 
-std::vector<platform::WindowSpec> window_layout(const ScreenSize& screen,
-                                                const std::filesystem::path& overlay_dir) {
+std::vector<platform::WindowSetup> window_layout(const ScreenSize& screen,
+                                                 const std::filesystem::path& overlay_dir) {
   const int sidebar_h = std::min(800, screen.height - SIDEBAR_TOP - BOTTOM_MARGIN);
   auto page = [&](const char* f) { return (overlay_dir / f).string(); };
-  std::vector<platform::WindowSpec> v;
+  std::vector<platform::WindowSetup> v;
   v.push_back(
       {"BG Kestrel TopLeft", page("top_left.html"), TOP_PANEL_W, TOP_PANEL_H, GAP, TOP_PANEL_Y});
   v.push_back({"BG Kestrel TopRight", page("top_right.html"), TOP_PANEL_W, TOP_PANEL_H,
@@ -65,8 +65,8 @@ std::vector<platform::WindowSpec> window_layout(const ScreenSize& screen,
   v.push_back({"BG Kestrel Left", page("left.html"), SIDEBAR_W, sidebar_h, GAP, SIDEBAR_TOP});
   v.push_back({"BG Kestrel Right", page("right.html"), SIDEBAR_W, sidebar_h,
                screen.width - SIDEBAR_W - GAP, SIDEBAR_TOP});
-  platform::WindowSpec settings{"BG Kestrel Settings",    page("settings.html"), 720, 540,
-                                (screen.width - 720) / 2, (1080 - 540) / 2};
+  platform::WindowSetup settings{"BG Kestrel Settings",    page("settings.html"), 720, 540,
+                                 (screen.width - 720) / 2, (1080 - 540) / 2};
   settings.hidden = true;
   v.push_back(settings);
   return v;

@@ -51,8 +51,8 @@ inline constexpr int SIDEBAR_TOP = TOP_PANEL_Y + TOP_PANEL_H;
 inline constexpr int BOTTOM_MARGIN = 8;
 
 // The five windows in creation order, for a screen of this size; pages under `overlay_dir`.
-std::vector<platform::WindowSpec> window_layout(const ScreenSize& screen,
-                                                const std::filesystem::path& overlay_dir);
+std::vector<platform::WindowSetup> window_layout(const ScreenSize& screen,
+                                                 const std::filesystem::path& overlay_dir);
 
 // The page files start-up requires; the full paths of those missing.
 std::vector<std::filesystem::path> missing_pages(const std::filesystem::path& overlay_dir);

@@ -15,10 +15,10 @@ const HeadlessToolkit::Record& HeadlessToolkit::find(WindowId id) const {
   return it->second;
 }
 
-WindowId HeadlessToolkit::create_window(const WindowSpec& spec) {
+WindowId HeadlessToolkit::create_window(const WindowSetup& setup) {
   std::lock_guard lock(mu_);
   WindowId id = next_++;
-  records_[id] = Record{spec, !spec.hidden, false, {}};
+  records_[id] = Record{setup, !setup.hidden, false, {}};
   return id;
 }
 
@@ -59,7 +59,7 @@ std::vector<WindowId> HeadlessToolkit::windows() const {
 
 std::string HeadlessToolkit::title(WindowId id) const {
   std::lock_guard lock(mu_);
-  return find(id).spec.title;
+  return find(id).setup.title;
 }
 
 void HeadlessToolkit::run_script(WindowId id, const std::string& script) {
@@ -67,7 +67,7 @@ void HeadlessToolkit::run_script(WindowId id, const std::string& script) {
     std::lock_guard lock(mu_);
     Record& r = find(id);
     if (r.destroyed) throw WindowError("window destroyed");
-    if (failing_[id]) throw WindowError("script failed in window " + r.spec.title);
+    if (failing_[id]) throw WindowError("script failed in window " + r.setup.title);
     r.scripts.push_back(script);
   }
   cv_.notify_all();
@@ -116,7 +116,7 @@ void HeadlessToolkit::wait_for_scripts(WindowId id, size_t n) const {
 
 HeadlessToolkit::Record* HeadlessToolkit::find_open(const std::string& title) {
   for (auto& [id, r] : records_) {
-    if (!r.destroyed && r.spec.title == title) return &r;
+    if (!r.destroyed && r.setup.title == title) return &r;
   }
   return nullptr;
 }

@@ -14,7 +14,7 @@ class HeadlessToolkit : public WindowToolkit {
  public:
   // What one window has been through, for the tests to look at.
   struct Record {
-    WindowSpec spec;
+    WindowSetup setup;
     bool visible = false;
     bool destroyed = false;
     bool tool_window = false;
@@ -28,7 +28,7 @@ class HeadlessToolkit : public WindowToolkit {
     std::optional<int> exit_status;
   };
 
-  WindowId create_window(const WindowSpec& spec) override;
+  WindowId create_window(const WindowSetup& setup) override;
   void show(WindowId id) override;
   void hide(WindowId id) override;
   void destroy(WindowId id) override;

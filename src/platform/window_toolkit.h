@@ -13,7 +13,7 @@
 namespace platform {
 
 // What a window is created with. The flags default to what every overlay window wants.
-struct WindowSpec {
+struct WindowSetup {
   std::string title;
   std::string page;  // path of the local page file
   int width = 0;
@@ -44,7 +44,7 @@ class WindowToolkit {
  public:
   virtual ~WindowToolkit() = default;
 
-  virtual WindowId create_window(const WindowSpec& spec) = 0;
+  virtual WindowId create_window(const WindowSetup& setup) = 0;
   virtual void show(WindowId id) = 0;
   virtual void hide(WindowId id) = 0;
   virtual void destroy(WindowId id) = 0;

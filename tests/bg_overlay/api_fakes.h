@@ -58,7 +58,7 @@ struct Bridge {
     api = std::make_unique<OverlayAPI>(*world.ctx, toolkit, o);
   }
   platform::WindowId window(const std::string& title) {
-    return toolkit.create_window(platform::WindowSpec{title, "page.html", 10, 10, 0, 0});
+    return toolkit.create_window(platform::WindowSetup{title, "page.html", 10, 10, 0, 0});
   }
 };
 

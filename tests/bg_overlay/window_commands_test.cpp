@@ -45,8 +45,8 @@ TEST_F(Program, ToggleSettingsWithoutTheWindowStillFlips) {
   EXPECT_EQ(b.api->toggle_settings(), Json({{"ok", true}}));
   EXPECT_EQ(b.api->toggle_settings(), Json({{"ok", true}}));
   // The three flips happened: a settings window opened now is hidden by the fourth.
-  platform::WindowSpec spec{kSettingsTitle, "settings.html", 720, 540, 600, 270};
-  auto id = b.toolkit.create_window(spec);
+  platform::WindowSetup setup{kSettingsTitle, "settings.html", 720, 540, 600, 270};
+  auto id = b.toolkit.create_window(setup);
   EXPECT_EQ(b.api->toggle_settings(), Json({{"ok", true}, {"visible", false}}));
   EXPECT_FALSE(b.toolkit.record(id).visible);
 }

@@ -9,7 +9,7 @@ namespace {
 TEST(HeadlessToolkit, WindowsInCreationOrderUntilDestroyed) {
   HeadlessToolkit tk;
   auto a = tk.create_window({"A", "a.html", 1, 1, 0, 0});
-  WindowSpec hidden{"B", "b.html", 1, 1, 0, 0};
+  WindowSetup hidden{"B", "b.html", 1, 1, 0, 0};
   hidden.hidden = true;
   auto b = tk.create_window(hidden);
   EXPECT_EQ(tk.windows(), (std::vector<WindowId>{a, b}));
