@@ -98,3 +98,36 @@ TEST(PumpThread, PageCallsWhilePumping) {
 
 }  // namespace
 }  // namespace bg_overlay
+
+namespace bg_overlay {
+namespace {
+
+TEST(PumpThread, FollowsARealLogThroughTheLogReader) {
+  // Given a session folder holding a finished two-turn game, as the game leaves it.
+  test_support::TempDir logs;
+  auto session = logs / "Hearthstone_2026_01_01_10_00_00";
+  test_support::write_file(session / "Power.log",
+                           test_support::read_file(test_support::fixture("two_turns.log")));
+  test::Bridge b([&](ApiOptions& o) {
+    o.poll_interval = std::chrono::milliseconds(5);
+    o.make_reader = log_reader_factory(logs.path(), test::real_knowledge().reference);
+  });
+  auto w = b.toolkit.create_window({"BG Kestrel TopLeft", "p.html", 1, 1, 0, 0});
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(b.api->start_reader(), Json({{"ok", true}}));
+  for (size_t n = 1;; ++n) {
+    b.toolkit.wait_for_scripts(w, n);
+    Json s = b.api->get_state();
+    if (s["meta"].value("turn", Json()) == 2 && s["meta"]["game_over"] == true) break;
+  }
+  b.api->stop_reader();
+  b.api->join_pump();
+  std::string out = testing::internal::GetCapturedStdout();
+  Json s = b.api->get_state();
+  EXPECT_EQ(s["meta"]["hero"], "Sir Finley Mrrgglton");
+  EXPECT_EQ(s["board"].size(), 2u);
+  EXPECT_NE(out.find("[diag] turn=2 "), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace bg_overlay
