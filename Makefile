@@ -18,9 +18,12 @@ $(BUILD)/release/build.ninja: CMakeLists.txt | bootstrap
 
 DEMO_LOG = data/demo/Power.log
 
+# Until the overlay has windows: the demo match played turn by turn into a temporary session
+# folder, followed live by `bgkestrel --headless` (SPEED=4 plays four times as fast).
+SPEED ?= 1
 run: bootstrap $(BUILD)/release/build.ninja
 	cmake --build $(BUILD)/release -j $(JOBS) --target hs_log_reader_cli bgkestrel
-	./$(BUILD)/release/bin/hs_log_reader --log $(DEMO_LOG) --replay $(DEMO_LOG)
+	BIN=$(BUILD)/release/bin SPEED=$(SPEED) DEMO_LOG=$(DEMO_LOG) ./tools/run_demo.sh
 
 test: bootstrap $(BUILD)/release/build.ninja
 	cmake --build $(BUILD)/release -j $(JOBS)
@@ -34,10 +37,12 @@ bench: bootstrap
 	./$(BUILD)/bench/bin/bench_engine $(BENCH_FLAGS)
 	./$(BUILD)/bench/bin/bench_advice $(BENCH_FLAGS)
 	./$(BUILD)/bench/bin/bench_combat $(BENCH_FLAGS)
+	./$(BUILD)/bench/bin/bench_overlay $(BENCH_FLAGS)
 	@if [ -x /usr/bin/time ]; then \
 	  /usr/bin/time -f "end-to-end replay: %M KB max resident, %e s" -o $(BUILD)/bench/replay_time.txt \
 	    ./$(BUILD)/bench/bin/bgkestrel replay $(BUILD)/bench/bench_power.log > /dev/null 2>&1; \
 	  cat $(BUILD)/bench/replay_time.txt; \
+	  BIN=$(BUILD)/bench/bin ./tools/measure_headless.sh; \
 	fi
 
 fuzz: bootstrap

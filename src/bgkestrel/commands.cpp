@@ -13,6 +13,7 @@ const std::vector<Command>& command_table() {
     for (auto& c : engine_commands()) t.push_back(std::move(c));
     for (auto& c : advice_commands()) t.push_back(std::move(c));
     for (auto& c : combat_commands()) t.push_back(std::move(c));
+    for (auto& c : overlay_commands()) t.push_back(std::move(c));
     return t;
   }();
   return table;
@@ -22,6 +23,10 @@ int run(int argc, const char* const* argv) {
   CLI::App app{"BG Kestrel: a Battlegrounds companion that follows the game's Power.log"};
   app.require_subcommand(0, 1);
   std::function<int()> action;
+  bool headless = false;
+  std::optional<std::string> headless_log;
+  app.add_flag("--headless", headless, "run the reader and the pump without windows");
+  app.add_option("--log", headless_log, "with --headless: the Power.log or folder to follow");
   for (const auto& cmd : command_table()) {
     CLI::App* sub = app.add_subcommand(cmd.name, cmd.description);
     auto act = cmd.setup(*sub);
@@ -36,6 +41,7 @@ int run(int argc, const char* const* argv) {
     std::cerr << "bgkestrel: " << msg << "\n";
     return 2;
   }
+  if (headless && !action) return run_headless(headless_log);
   if (!action) {
     std::cerr << "bgkestrel: the overlay windows are not part of this build yet; "
                  "see `bgkestrel --help` for the subcommands\n";

@@ -2,12 +2,12 @@
 // runs when chosen; output is one JSON document on standard output.
 #pragma once
 
+#include <CLI/CLI.hpp>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <CLI/CLI.hpp>
 
 namespace bgkestrel {
 
@@ -32,5 +32,8 @@ Command replay_command();
 std::vector<Command> engine_commands();
 std::vector<Command> advice_commands();
 std::vector<Command> combat_commands();
+std::vector<Command> overlay_commands();
+// `bgkestrel --headless [--log PATH]`: the reader and the pump without windows.
+int run_headless(const std::optional<std::string>& log);
 
 }  // namespace bgkestrel

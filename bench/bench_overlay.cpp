@@ -1,0 +1,115 @@
+// The overlay's speed: one overlay state for a late-game snapshot (7-card board, 6-card shop,
+// hand, open discover, pool counts), with and without a five-tribe matchup forecast, and the
+// state-push script it becomes. The forecaster is a fake that answers at once: the combat
+// simulator is a library of its own, measured by its own benchmarks.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "bg_overlay/config.h"
+#include "bg_overlay/overlay_api.h"
+#include "bg_overlay/shop_grid.h"
+#include "bg_overlay/startup.h"
+#include "bg_overlay/state.h"
+
+namespace {
+
+namespace bo = bg_overlay;
+using Json = bo::Json;
+
+Json entry(const char* name, int atk, int hp) {
+  return Json{{"name", name},       {"atk", atk},        {"hp", hp},
+              {"divine_shield", false}, {"taunt", false}, {"poisonous", false},
+              {"venomous", false},  {"reborn", false},   {"magnetic", false},
+              {"windfury", false}};
+}
+
+Json late_snapshot() {
+  Json board = Json::array();
+  for (const char* n : {"Brann Bronzebeard", "Titus Rivendare", "Whelp Smuggler", "Tavern Tempest",
+                        "Party Elemental", "Kalecgos, Arcane Aspect", "Foe Reaper 4000"}) {
+    board.push_back(entry(n, 12, 14));
+  }
+  return Json{
+      {"mode", "solo"},
+      {"hero", "Lich Baz'hial"},
+      {"health", 18},
+      {"gold", 7},
+      {"tavern_tier", 5},
+      {"turn", 11},
+      {"phase", "recruit"},
+      {"active_tribes", {"Dragon", "Elemental", "Mech", "Naga", "Quilboar"}},
+      {"board", board},
+      {"hand", Json::array({entry("Party Elemental", 3, 2), entry("Sellemental", 2, 2)})},
+      {"shop", {"Wrath Weaver", "Sellemental", "Lava Lurker", "Scallywag",
+                "Goldrinn, the Great Wolf", "Charlga"}},
+      {"discover_event",
+       {{"status", "active"},
+        {"choices", {{{"name", "Tavern Tempest"}}, {{"name", "Charlga"}}, {{"name", "Scallywag"}}}}}},
+      {"pool_depletion", {{"Party Elemental", 3}, {"Tavern Tempest", 2}}},
+      {"armor_confirmed", true},
+      {"_meta", {{"game_number", 1}, {"game_over", false}}}};
+}
+
+struct OverlayFixture {
+  std::filesystem::path data = std::filesystem::path(BGK_SOURCE_DIR) / "data";
+  std::unique_ptr<bo::Subsystems> subsystems =
+      bo::load_subsystems(common::Folders{data, data, std::nullopt});
+  Json snapshot = late_snapshot();
+
+  std::unique_ptr<bo::OverlayContext> context(bool forecast, bool parallel) {
+    auto ctx = std::make_unique<bo::OverlayContext>(subsystems->engine, *subsystems->grader,
+                                                    subsystems->tables);
+    if (forecast) {
+      ctx->forecaster.thread_safe = parallel;
+      ctx->forecaster.monte_carlo = [](const bo::Names&, const bo::Names& enemy, int) {
+        return Json{{"friendly_winrate", 30.0 + 5.0 * static_cast<double>(enemy[0].size() % 9)}};
+      };
+      ctx->forecaster.combat_heatmap = [](const Json&) { return std::string("CONTESTED"); };
+    }
+    return ctx;
+  }
+};
+
+OverlayFixture& fixture() {
+  static OverlayFixture f;
+  return f;
+}
+
+void BM_BuildState(benchmark::State& st, bool forecast, bool parallel) {
+  auto& f = fixture();
+  auto ctx = f.context(forecast, parallel);
+  for (auto _ : st) benchmark::DoNotOptimize(bo::build_state(*ctx, f.snapshot));
+}
+BENCHMARK_CAPTURE(BM_BuildState, five_tribe_fake_forecast, true, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BuildState, five_tribe_fake_forecast_parallel, true, true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BuildState, no_forecaster, false, false)->Unit(benchmark::kMicrosecond);
+
+void BM_ShopGrid(benchmark::State& st) {
+  auto& f = fixture();
+  auto ctx = f.context(false, false);
+  auto shop = bo::entry_names(f.snapshot["shop"]);
+  for (auto _ : st) {
+    benchmark::DoNotOptimize(bo::build_shop_grid(*ctx, shop, std::string("Elemental Scaling"), f.snapshot));
+  }
+}
+BENCHMARK(BM_ShopGrid)->Unit(benchmark::kMicrosecond);
+
+void BM_StatePushScript(benchmark::State& st) {
+  auto& f = fixture();
+  auto ctx = f.context(true, false);
+  Json state = bo::build_state(*ctx, f.snapshot);
+  size_t bytes = 0;
+  for (auto _ : st) {
+    std::string s = bo::state_push_script(state);
+    bytes = s.size();
+    benchmark::DoNotOptimize(s);
+  }
+  st.counters["script_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_StatePushScript)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

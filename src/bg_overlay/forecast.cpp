@@ -1,0 +1,123 @@
+// Running the forecasts of the lobby's tribes (at once, when the simulator allows it).
+#include "bg_overlay/forecast.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <future>
+
+#include "common/text.h"
+
+namespace bg_overlay {
+
+const std::vector<std::pair<std::string, std::vector<std::string>>>& _TRIBE_SAMPLE_BOARDS() {
+  static const std::vector<std::pair<std::string, std::vector<std::string>>> t = {
+      {"Mech", {"Annoy-o-Module", "Deflect-o-Bot", "Kangor's Apprentice", "Junkbot"}},
+      {"Murloc", {"Bream Counter", "Mama Mrrglton", "Primalfin Lookout", "Coldlight Seer"}},
+      {"Beast", {"Savannah Highmane", "Mama Bear", "Goldgrubber", "Sly Raptor"}},
+      {"Dragon",
+       {"Kalecgos, Arcane Aspect", "Murozond", "Razorgore the Untamed", "Bronze Chromadrake"}},
+      {"Elemental",
+       {"Crackling Cyclone", "Wildfire Elemental", "Nomi, Kitchen Nightmare", "Glowing Cinder"}},
+      {"Demon", {"Imp Gang Boss", "Floating Watcher", "Leeching Felhound", "Felhorn"}},
+      {"Pirate", {"Peggy Sturdybone", "Deck Swabbie", "Hooktusk", "Gunpowder Courier"}},
+      {"Undead",
+       {"Cadaver Caretaker", "Skeletal Strafer", "Nerubian Deathswarmer", "Handless Forsaken"}},
+      {"Naga", {"Briny Bootlegger", "Tidemistress Athissa", "Ozumat", "Deep Blue Crooner"}},
+      {"Quilboar", {"Bristlemane Scrapsmith", "Mordresh Fire Eye", "Charlga", "Briarback Drummer"}},
+  };
+  return t;
+}
+
+namespace {
+
+// First letter of each word in capitals, the rest in lower case.
+std::string title_case(const std::string& s) {
+  std::string out = s;
+  bool start = true;
+  for (char& c : out) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (std::isalpha(u)) {
+      c = static_cast<char>(start ? std::toupper(u) : std::tolower(u));
+      start = false;
+    } else {
+      start = true;
+    }
+  }
+  return out;
+}
+
+const std::vector<std::string>* sample_board(const std::string& key) {
+  for (const auto& [k, b] : _TRIBE_SAMPLE_BOARDS()) {
+    if (k == key) return &b;
+  }
+  return nullptr;
+}
+
+double one_decimal(double v) { return std::round(v * 10.0) / 10.0; }
+
+}  // namespace
+
+std::string _sample_board_key(const std::string& tribe) {
+  if (sample_board(tribe)) return tribe;
+  std::string titled = title_case(tribe);
+  if (sample_board(titled)) return titled;
+  std::string lower = common::to_lower_ascii(tribe);
+  for (const auto& [k, b] : _TRIBE_SAMPLE_BOARDS()) {
+    if (common::to_lower_ascii(k) == lower) return k;
+  }
+  return "";
+}
+
+Json MatchupRow::to_json() const {
+  return Json{
+      {"tribe", tribe}, {"winrate", winrate}, {"heatmap", heatmap}, {"is_threat", is_threat}};
+}
+
+std::vector<MatchupRow> _build_matchup_forecast(const OverlayContext& ctx, const Json& board,
+                                                const std::vector<std::string>& active_tribes) {
+  const MatchupForecaster& f = ctx.forecaster;
+  if (!f.available() || !board.is_array() || board.size() < 2) return {};
+  std::vector<std::string> friendly;
+  for (const auto& e : board) {
+    if (e.is_null() || (e.is_string() && e.get_ref<const std::string&>().empty())) continue;
+    if (e.is_object() && e.empty()) continue;
+    friendly.push_back(entry_name(e));
+  }
+  std::vector<std::string> keys;
+  for (const auto& t : active_tribes) {
+    std::string k = _sample_board_key(t);
+    if (!k.empty()) keys.push_back(k);
+  }
+
+  auto run_one = [&](const std::string& key) -> std::optional<MatchupRow> {
+    try {
+      Json monte = f.monte_carlo(friendly, *sample_board(key), kForecastIterations);
+      const Json& wr = member(monte, "friendly_winrate");
+      if (!wr.is_number()) return std::nullopt;
+      double pct = one_decimal(wr.get<double>());
+      return MatchupRow{key, pct, f.combat_heatmap(monte), pct < 50};
+    } catch (...) {
+      return std::nullopt;  // a failing simulation leaves that tribe out
+    }
+  };
+
+  std::vector<std::optional<MatchupRow>> results(keys.size());
+  if (f.thread_safe && keys.size() > 1) {
+    std::vector<std::future<std::optional<MatchupRow>>> jobs;
+    jobs.reserve(keys.size());
+    for (const auto& k : keys) jobs.push_back(std::async(std::launch::async, run_one, k));
+    for (size_t i = 0; i < jobs.size(); ++i) results[i] = jobs[i].get();
+  } else {
+    for (size_t i = 0; i < keys.size(); ++i) results[i] = run_one(keys[i]);
+  }
+  std::vector<MatchupRow> rows;
+  for (auto& r : results) {
+    if (r) rows.push_back(std::move(*r));
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const MatchupRow& a, const MatchupRow& b) { return a.winrate < b.winrate; });
+  return rows;
+}
+
+}  // namespace bg_overlay

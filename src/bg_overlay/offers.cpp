@@ -1,0 +1,161 @@
+// Building the offer alerts from the snapshot's offers and the overlay's offer tables.
+#include "bg_overlay/offers.h"
+
+#include <algorithm>
+#include <set>
+
+#include "common/text.h"
+
+namespace bg_overlay {
+
+namespace {
+
+Json or_null(const Json& v) { return v.is_null() ? Json(nullptr) : v; }
+
+std::string text_member(const Json& rec, const char* key) {
+  const Json& v = member(rec, key);
+  return v.is_string() ? v.get<std::string>() : std::string();
+}
+
+std::vector<std::string> text_list(const Json& v) {
+  std::vector<std::string> out;
+  if (!v.is_array()) return out;
+  for (const auto& e : v) {
+    if (e.is_string()) out.push_back(e);
+  }
+  return out;
+}
+
+bool favours(const Json& rec, const std::string& comp) {
+  if (comp.empty()) return false;
+  auto fav = text_list(member(rec, "favored_comps"));
+  return std::find(fav.begin(), fav.end(), comp) != fav.end();
+}
+
+bool flag(const Json& e, const char* key) {
+  const Json& v = member(e, key);
+  return v.is_boolean() && v.get<bool>();
+}
+
+bool can_pay(const Json& cost, long long gold) {
+  if (cost.is_null()) return true;
+  if (!cost.is_number()) return true;
+  return static_cast<double>(gold) >= cost.get<double>();
+}
+
+}  // namespace
+
+Json OfferItem::to_json() const {
+  return Json{{"kind", kind},     {"name", name},       {"detail", detail},
+              {"impact", impact}, {"favored", favored}, {"why", why},
+              {"tier", tier},     {"cost", cost},       {"affordable", affordable}};
+}
+
+Json Offers::to_json() const {
+  Json a = Json::array();
+  for (const auto& i : items) a.push_back(i.to_json());
+  return Json{{"items", a}, {"alert", alert}};
+}
+
+Offers _build_stt(const OverlayContext& ctx, const Json& snapshot,
+                  const std::vector<std::string>& shop_names,
+                  const std::optional<std::string>& best_comp_name,
+                  const std::vector<std::string>& /*active_tribes*/, const Json& board) {
+  const OverlayTables& t = ctx.tables;
+  long long gold = whole_number(member(snapshot, "gold")).value_or(0);
+  const std::string comp = best_comp_name.value_or("");
+
+  // Board tribes keep the spelling they have on the board; matching is in lower case.
+  std::vector<std::string> board_tribes;
+  auto add_tribe = [&](const std::string& w) {
+    if (!w.empty() &&
+        std::find(board_tribes.begin(), board_tribes.end(), w) == board_tribes.end()) {
+      board_tribes.push_back(w);
+    }
+  };
+  std::set<std::string> keywords;
+  if (board.is_array()) {
+    for (const auto& e : board) {
+      if (!e.is_object()) continue;
+      const Json& n = member(e, "name");
+      if (n.is_string()) {
+        auto it = t._NAME_TO_TRIBES.find(n.get<std::string>());
+        if (it != t._NAME_TO_TRIBES.end()) {
+          for (const auto& w : it->second) add_tribe(w);
+        }
+      }
+      for (const auto& w : text_list(member(e, "tribes"))) add_tribe(w);
+      if (const Json& one = member(e, "tribe"); one.is_string()) add_tribe(one);
+      if (flag(e, "divine_shield")) keywords.insert("divine_shield");
+      if (flag(e, "taunt")) keywords.insert("taunt");
+      if (flag(e, "reborn") || flag(e, "deathrattle")) keywords.insert("deathrattle");
+      if (flag(e, "battlecry")) keywords.insert("battlecry");
+    }
+  }
+
+  Offers out;
+  auto trinkets = text_list(member(snapshot, "active_trinkets"));
+  if (trinkets.empty()) trinkets = text_list(member(snapshot, "trinkets"));
+  for (const auto& name : trinkets) {
+    const Json& rec = member(t._TRINKET_DB, name.c_str());
+    if (!rec.is_object()) continue;
+    std::string impact = common::to_upper_ascii(text_member(rec, "impact"));
+    bool match = favours(rec, comp);
+    if (impact != "HIGH" && !match) continue;
+    std::string why;
+    if (impact == "HIGH") why = "high impact";
+    if (match) why += (why.empty() ? "" : ", ") + std::string("favors ") + comp;
+    Json tier = member(rec, "tier");
+    out.items.push_back({"trinket", name, text_member(rec, "text"),
+                         impact.empty() ? "MEDIUM" : impact, match, why,
+                         tier.is_null() ? Json("") : tier, or_null(member(rec, "cost"))});
+  }
+  for (const auto& name : text_list(member(snapshot, "timewarp_offer"))) {
+    const Json& rec = member(t._TIMEWARP_DB, name.c_str());
+    if (!rec.is_object() || !favours(rec, comp)) continue;
+    out.items.push_back({"timewarp", name, text_member(rec, "text"), "HIGH", true, "favors " + comp,
+                         "", or_null(member(rec, "cost"))});
+  }
+  for (const auto& name : text_list(member(snapshot, "buddy_offer"))) {
+    const Json& rec = member(t._BUDDY_DB, name.c_str());
+    out.items.push_back(
+        {"buddy", name, text_member(rec, "text"), "HIGH", true, "your buddy", "", 0, true});
+  }
+  static const std::pair<const char*, const char*> kKeywordPhrases[] = {
+      {"divine shield", "Divine Shield"},
+      {"taunt", "Taunt"},
+      {"deathrattle", "Deathrattle"},
+      {"battlecry", "Battlecry"}};
+  for (const auto& name : shop_names) {
+    const Json& rec = member(t._TAVERN_SPELL_DB, name.c_str());
+    if (!rec.is_object()) continue;
+    std::string text = common::to_lower_ascii(text_member(rec, "text"));
+    std::string why;
+    for (const auto& tribe : board_tribes) {
+      if (text.find(common::to_lower_ascii(tribe)) != std::string::npos) {
+        why = tribe + " synergy";
+        break;
+      }
+    }
+    if (why.empty()) {
+      for (const auto& [phrase, label] : kKeywordPhrases) {
+        std::string key = phrase;
+        std::replace(key.begin(), key.end(), ' ', '_');
+        if (text.find(phrase) != std::string::npos && keywords.count(key)) {
+          why = std::string(label) + " synergy";
+          break;
+        }
+      }
+    }
+    if (why.empty()) continue;
+    out.items.push_back({"spell", name, text_member(rec, "text"), "MEDIUM", false, why, "",
+                         or_null(member(rec, "cost"))});
+  }
+  for (auto& item : out.items) {
+    if (item.kind != "buddy") item.affordable = can_pay(item.cost, gold);
+    out.alert = out.alert || item.affordable;
+  }
+  return out;
+}
+
+}  // namespace bg_overlay

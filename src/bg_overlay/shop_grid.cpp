@@ -1,0 +1,359 @@
+// Filling, scoring and ranking the eight shop slots, and the shop-tribe trace.
+#include "bg_overlay/shop_grid.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "common/diag.h"
+
+namespace bg_overlay {
+
+namespace {
+
+namespace se = synergy_engine;
+
+constexpr double _BP_DENSITY_WEIGHT = 8.0;
+constexpr double _BP_TYPE_B_MULT = 1.5;
+constexpr double _BP_TYPE_B_BONUS = 20;
+constexpr double _BP_PAYOFF_MAGNETIC = 15;
+constexpr double _BP_PAYOFF_SCALING = 10;
+constexpr int _BP_TIER_CAP = -45;
+
+double grade_base(const std::string& grade) {
+  if (grade == "core") return 100;
+  if (grade == "support") return 60;
+  return 20;
+}
+
+// "core" 0, "support" 1; other grades are not ranked.
+std::optional<int> _GRADE_TIER_ORDER(const std::string& grade) {
+  if (grade == "core") return 0;
+  if (grade == "support") return 1;
+  return std::nullopt;
+}
+
+const nlohmann::json* card_record(const OverlayContext& ctx, const std::string& name) {
+  const auto& db = ctx.engine.cards._CARD_DB;
+  auto it = db.find(name);
+  return it == db.end() ? nullptr : &it->second;
+}
+
+// The first of tier, techlevel, Tier that holds a whole number from 1 to 7.
+std::optional<long long> record_tier(const nlohmann::json& rec) {
+  for (const char* key : {"tier", "techlevel", "Tier"}) {
+    auto it = rec.find(key);
+    if (it == rec.end()) continue;
+    auto w = whole_number(Json(*it));
+    if (w && *w >= 1 && *w <= 7) return w;
+  }
+  return std::nullopt;
+}
+
+const std::vector<std::string>& card_tags(const OverlayContext& ctx, const std::string& name) {
+  static const std::vector<std::string> kNone;
+  const auto& tags = ctx.engine.cards.CARD_TAGS;
+  auto it = tags.find(name);
+  return it == tags.end() ? kNone : it->second;
+}
+
+bool has_tag(const std::vector<std::string>& tags, const char* tag) {
+  return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+std::vector<std::string> record_races(const nlohmann::json* rec) {
+  std::vector<std::string> out;
+  if (!rec) return out;
+  if (auto r = rec->find("races"); r != rec->end() && r->is_array() && !r->empty()) {
+    for (const auto& w : *r) {
+      if (w.is_string()) out.push_back(w);
+    }
+    if (!out.empty()) return out;
+  }
+  if (auto r = rec->find("race");
+      r != rec->end() && r->is_string() && !r->get_ref<const std::string&>().empty()) {
+    out.push_back(*r);
+  }
+  return out;
+}
+
+double win_impact(const std::unordered_map<std::string, double>& table, const std::string& n) {
+  auto it = table.find(n);
+  return it == table.end() ? 0.0 : it->second;
+}
+
+bool is_golden(const Json& e) {
+  auto flag = [&](const char* k) {
+    const Json& v = member(e, k);
+    return !v.is_null() && !(v.is_boolean() && !v.get<bool>());
+  };
+  return flag("golden") || flag("is_golden");
+}
+
+}  // namespace
+
+Json ShopSlot::to_json() const {
+  auto opt_text = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
+  return Json{{"slot", slot},
+              {"name", opt_text(name)},
+              {"grade", opt_text(grade)},
+              {"rank", rank ? Json(*rank) : Json(nullptr)},
+              {"is_spell", is_spell},
+              {"triple_ready", triple_ready},
+              {"score", score ? Json(*score) : Json(nullptr)},
+              {"cc_target", cc_target},
+              {"races", names_json(races)},
+              {"total_copies", total_copies ? Json(*total_copies) : Json(nullptr)},
+              {"held_copies", held_copies},
+              {"remaining_copies", remaining_copies ? Json(*remaining_copies) : Json(nullptr)}};
+}
+
+const std::vector<std::pair<std::string, std::string>>& _TYPE_B_SYSTEMS() {
+  static const std::vector<std::pair<std::string, std::string>> t = {
+      {"blood_gems", "quilboar"}, {"spellcraft", "naga"}, {"demon_fodder", "demon"}};
+  return t;
+}
+
+int _bp_tier_penalty(long long gap) {
+  static const int kPenalty[] = {0, -5, -15, -30, -40};  // _BP_TIER_PENALTY
+  if (gap <= 0) return 0;
+  if (gap >= 5) return _BP_TIER_CAP;
+  return kPenalty[gap];
+}
+
+bool _is_spell_name(const OverlayTables& t, const std::string& name) {
+  return t._META_SPELLS.count(name) > 0 && t._META_MINIONS.count(name) == 0;
+}
+
+std::pair<std::string, double> _compute_bp_score(const OverlayContext& ctx,
+                                                 const std::string& card_name,
+                                                 const std::optional<std::string>& best_comp_name,
+                                                 const Json& snapshot,
+                                                 const std::vector<std::string>& /*board_names*/,
+                                                 const se::Density& density,
+                                                 const std::vector<std::string>& active_type_b) {
+  std::string grade =
+      best_comp_name ? ctx.grader.classify_card_for_comp(card_name, *best_comp_name) : "fill";
+  double score = grade_base(grade);
+
+  auto tavern = whole_number(member(snapshot, "tavern_tier"));
+  if (tavern && *tavern != 0) {
+    if (const auto* rec = card_record(ctx, card_name)) {
+      if (auto tier = record_tier(*rec)) score += _bp_tier_penalty(*tavern - *tier);
+    }
+  }
+
+  se::Density adjusted = density;
+  for (const auto& [system, tribe] : _TYPE_B_SYSTEMS()) {
+    if (!has_tag(active_type_b, system.c_str())) continue;
+    auto it = adjusted.find(tribe);
+    if (it != adjusted.end()) it->second *= _BP_TYPE_B_MULT;
+  }
+
+  const auto& tags = card_tags(ctx, card_name);
+  for (const auto& tag : tags) {
+    auto it = adjusted.find(tag);
+    if (it != adjusted.end()) score += _BP_DENSITY_WEIGHT * it->second;
+  }
+  for (const auto& tag : tags) {
+    bool system = std::any_of(_TYPE_B_SYSTEMS().begin(), _TYPE_B_SYSTEMS().end(),
+                              [&](const auto& s) { return s.first == tag; });
+    if (system && has_tag(active_type_b, tag.c_str())) score += _BP_TYPE_B_BONUS;
+  }
+  if (has_tag(tags, "magnetic") && density.count("magnetic")) score += _BP_PAYOFF_MAGNETIC;
+  if (has_tag(tags, "scaling") || has_tag(tags, "engine")) {
+    auto it = density.find("scaling");
+    if (it != density.end() && it->second > 0.5) score += _BP_PAYOFF_SCALING;
+  }
+  return {grade, score};
+}
+
+std::string _trace_quote(const std::string& text) {
+  if (text.find('\'') != std::string::npos && text.find('"') == std::string::npos) {
+    return "\"" + text + "\"";
+  }
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "'";
+}
+
+std::vector<std::string> _tribe_trace_lines(const OverlayContext& ctx,
+                                            const std::vector<ShopSlot>& slots,
+                                            const std::optional<std::string>& selected_tribe) {
+  std::vector<std::string> lines;
+  lines.push_back("===== TU snapshot selected_tribe=" +
+                  (selected_tribe ? _trace_quote(*selected_tribe) : std::string("None")) +
+                  " =====");
+  for (const auto& s : slots) {
+    if (!s.name) continue;
+    std::string races = "[";
+    for (size_t i = 0; i < s.races.size(); ++i) {
+      if (i) races += ", ";
+      races += _trace_quote(s.races[i]);
+    }
+    races += "]";
+    bool found = card_record(ctx, *s.name) != nullptr;
+    lines.push_back("  shop card " + _trace_quote(*s.name) + " -> races=" + races +
+                    " (found_in_CARD_DB=" + (found ? "True" : "False") +
+                    ", is_spell=" + (s.is_spell ? "True" : "False") + ")");
+    if (!found && !s.is_spell) {
+      lines.push_back(
+          "    ^ not found, and not classified as a spell either \xE2\x80\x94 genuinely missing "
+          "from bg_card_data.json");
+    }
+  }
+  return lines;
+}
+
+namespace {
+
+void write_trace(const OverlayContext& ctx, const std::vector<ShopSlot>& slots) {
+  try {
+    auto selected = ctx.user.selected_tribe();
+    std::vector<std::pair<std::string, std::vector<std::string>>> pairs;
+    for (const auto& s : slots) {
+      if (s.name) pairs.emplace_back(*s.name, s.races);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::string sig = Json{{"cards", pairs}, {"tribe", selected ? Json(*selected) : Json()}}.dump();
+    std::lock_guard lock(ctx.trace.mu);
+    if (ctx.trace._last_tu_debug_sig == sig) return;
+    ctx.trace._last_tu_debug_sig = sig;
+    if (ctx.trace.file.empty()) return;
+    common::append_diag_lines(ctx.trace.file, _tribe_trace_lines(ctx, slots, selected),
+                              common::kDiagFileCap);
+  } catch (...) {
+    // The trace is a diagnosis aid; it never affects the grid.
+  }
+}
+
+}  // namespace
+
+std::vector<ShopSlot> build_shop_grid(const OverlayContext& ctx,
+                                      const std::vector<std::string>& shop_names,
+                                      const std::optional<std::string>& best_comp_name,
+                                      const Json& snapshot) {
+  std::vector<ShopSlot> slots(kShopSlots);
+  for (int i = 0; i < kShopSlots; ++i) slots[i].slot = i;
+
+  const Json& board = member(snapshot, "board");
+  std::vector<std::string> board_names;
+  if (board.is_array()) {
+    for (const auto& e : board) {
+      if (e.is_string()) {
+        board_names.push_back(e);
+      } else if (const Json& n = member(e, "name");
+                 n.is_string() && !n.get_ref<const std::string&>().empty()) {
+        board_names.push_back(n);
+      }
+    }
+  }
+  se::Density density;
+  try {
+    density = se::calculate_density(ctx.engine, board_names);
+  } catch (...) {
+    density.clear();
+  }
+  std::vector<std::string> active_type_b;
+  for (const auto& [system, tribe] : _TYPE_B_SYSTEMS()) {
+    for (const auto& n : board_names) {
+      if (has_tag(card_tags(ctx, n), system.c_str())) {
+        active_type_b.push_back(system);
+        break;
+      }
+    }
+  }
+
+  const size_t n_shop = std::min<size_t>(shop_names.size(), kShopSlots);
+  std::set<std::string> lock_targets;
+  if (auto lock = ctx.user.comp_lock()) {
+    const auto& crit = se::CRITICAL_SUPPORT_BY_COMP();
+    if (auto it = crit.find(*lock); it != crit.end()) lock_targets = it->second;
+    for (size_t i = 0; i < n_shop; ++i) {
+      try {
+        if (ctx.grader.classify_card_for_comp(shop_names[i], *lock) == "core") {
+          lock_targets.insert(shop_names[i]);
+        }
+      } catch (...) {
+      }
+    }
+  }
+
+  const Json& depletion = member(snapshot, "pool_depletion");
+  const Json& copies = member(ctx.tables._SHOP_PROB_DB, "copies_per_card");
+  for (size_t i = 0; i < n_shop; ++i) {
+    const std::string& name = shop_names[i];
+    ShopSlot& s = slots[i];
+    if (_is_spell_name(ctx.tables, name)) {
+      double wi = win_impact(ctx.tables._META_SPELLS, name);
+      s.grade = wi > 0 ? "good" : "bad";
+      s.is_spell = true;
+      s.score = wi;
+    } else {
+      try {
+        auto [g, sc] = _compute_bp_score(ctx, name, best_comp_name, snapshot, board_names, density,
+                                         active_type_b);
+        s.grade = g;
+        s.score = sc;
+      } catch (...) {
+        s.grade = best_comp_name ? ctx.grader.classify_card_for_comp(name, *best_comp_name)
+                                 : std::string("fill");
+        s.score = win_impact(ctx.tables._META_MINIONS, name);
+      }
+    }
+    s.name = name;
+    s.cc_target = lock_targets.count(name) > 0;
+    const nlohmann::json* rec = card_record(ctx, name);
+    s.races = record_races(rec);
+    if (rec) {
+      auto t = rec->find("tier");
+      std::optional<long long> tier = t == rec->end() ? std::nullopt : whole_number(Json(*t));
+      if (tier) {
+        const Json& c = member(copies, std::to_string(*tier).c_str());
+        if (auto w = whole_number(c)) s.total_copies = *w;
+      }
+    }
+    const Json& held = member(depletion, name.c_str());
+    if (held.is_number()) s.held_copies = static_cast<long long>(held.get<double>());
+    if (s.total_copies)
+      s.remaining_copies = std::max<long long>(0, *s.total_copies - s.held_copies);
+  }
+
+  write_trace(ctx, slots);
+
+  std::vector<ShopSlot*> ranked;
+  for (auto& s : slots) {
+    if (!s.is_spell && s.grade && _GRADE_TIER_ORDER(*s.grade)) ranked.push_back(&s);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const ShopSlot* a, const ShopSlot* b) {
+    int ga = *_GRADE_TIER_ORDER(*a->grade), gb = *_GRADE_TIER_ORDER(*b->grade);
+    if (ga != gb) return ga < gb;
+    double sa = a->score.value_or(0), sb = b->score.value_or(0);
+    if (sa != sb) return sa > sb;
+    return a->slot < b->slot;
+  });
+  for (size_t i = 0; i < ranked.size(); ++i) ranked[i]->rank = static_cast<int>(i) + 1;
+
+  std::map<std::string, int> plain_copies;
+  for (const char* zone : {"board", "hand"}) {
+    const Json& list = member(snapshot, zone);
+    if (!list.is_array()) continue;
+    for (const auto& e : list) {
+      const Json& n = member(e, "name");
+      if (!n.is_string() || n.get_ref<const std::string&>().empty() || is_golden(e)) continue;
+      ++plain_copies[n.get<std::string>()];
+    }
+  }
+  for (auto& s : slots) {
+    if (s.name && !s.is_spell) {
+      auto it = plain_copies.find(*s.name);
+      s.triple_ready = it != plain_copies.end() && it->second == 2;
+    }
+  }
+  return slots;
+}
+
+}  // namespace bg_overlay

@@ -1,0 +1,86 @@
+// Loading the subsystems and tables, measuring the screen and laying out the windows.
+#include "bg_overlay/startup.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace bg_overlay {
+
+std::unique_ptr<Subsystems> load_subsystems(const common::Folders& folders) {
+  auto reference = std::make_shared<const hs_log_reader::ReferenceData>(
+      hs_log_reader::ReferenceData::load(folders));
+  auto s = std::unique_ptr<Subsystems>(new Subsystems{
+      folders, std::move(reference), synergy_engine::Engine::load(folders), nullptr, {}, nullptr});
+  // The discover advisor, the guide compositions and the combat simulator are bound here once
+  // their libraries are part of the build; until then their seams stay empty.
+  s->grader = std::make_unique<synergy_engine::Grader>(s->engine.cards,
+                                                       synergy_engine::_load_tribe_lookup(folders));
+  s->tables = OverlayTables::load(folders);
+  s->context = std::make_unique<OverlayContext>(s->engine, *s->grader, s->tables);
+  s->context->trace.file = folders.resource / "bg_tribe_units_debug.txt";
+  return s;
+}
+
+namespace {
+int first_positive(std::optional<int> a, std::optional<int> b, int fallback) {
+  if (a && *a > 0) return *a;
+  if (b && *b > 0) return *b;
+  return fallback;
+}
+}  // namespace
+
+int _detect_screen_width(std::optional<int> native, std::optional<int> secondary) {
+  return first_positive(native, secondary, 1920);
+}
+
+int _detect_screen_height(std::optional<int> native, std::optional<int> secondary) {
+  return first_positive(native, secondary, 1080);
+}
+
+ScreenSize measure_screen(const platform::WindowToolkit* toolkit) {
+  std::optional<std::pair<int, int>> native;
+  try {
+    if (toolkit) native = toolkit->screen_size();
+  } catch (...) {
+    native.reset();
+  }
+  // No second toolkit is bound in this build; its place in the order is kept.
+  ScreenSize s;
+  s.width =
+      _detect_screen_width(native ? std::optional<int>(native->first) : std::nullopt, std::nullopt);
+  s.height = _detect_screen_height(native ? std::optional<int>(native->second) : std::nullopt,
+                                   std::nullopt);
+  return s;
+}
+
+std::vector<platform::WindowSetup> window_layout(const ScreenSize& screen,
+                                                 const std::filesystem::path& overlay_dir) {
+  const int sidebar_h = std::min(800, screen.height - SIDEBAR_TOP - BOTTOM_MARGIN);
+  auto page = [&](const char* f) { return (overlay_dir / f).string(); };
+  std::vector<platform::WindowSetup> v;
+  v.push_back(
+      {"BG Kestrel TopLeft", page("top_left.html"), TOP_PANEL_W, TOP_PANEL_H, GAP, TOP_PANEL_Y});
+  v.push_back({"BG Kestrel TopRight", page("top_right.html"), TOP_PANEL_W, TOP_PANEL_H,
+               screen.width - TOP_PANEL_W - GAP, TOP_PANEL_Y});
+  v.push_back({"BG Kestrel Left", page("left.html"), SIDEBAR_W, sidebar_h, GAP, SIDEBAR_TOP});
+  v.push_back({"BG Kestrel Right", page("right.html"), SIDEBAR_W, sidebar_h,
+               screen.width - SIDEBAR_W - GAP, SIDEBAR_TOP});
+  platform::WindowSetup settings{"BG Kestrel Settings",    page("settings.html"), 720, 540,
+                                 (screen.width - 720) / 2, (1080 - 540) / 2};
+  settings.hidden = true;
+  v.push_back(settings);
+  return v;
+}
+
+std::vector<std::filesystem::path> missing_pages(const std::filesystem::path& overlay_dir) {
+  std::vector<std::filesystem::path> out;
+  for (const char* f :
+       {"top_left.html", "top_right.html", "left.html", "right.html", "settings.html"}) {
+    std::error_code ec;
+    auto p = overlay_dir / f;
+    if (!std::filesystem::is_regular_file(p, ec)) out.push_back(p);
+  }
+  return out;
+}
+
+}  // namespace bg_overlay

@@ -1,0 +1,35 @@
+// The overlay state: one document, rebuilt once a second from the match snapshot, that every
+// overlay page renders without further computation. `build_state` is its only producer.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bg_overlay/context.h"
+#include "bg_overlay/json_util.h"
+#include "hs_log_reader/snapshot.h"
+
+namespace bg_overlay {
+
+// The state for a snapshot given as its JSON document (null or an empty map: no snapshot yet).
+// Runs on the pump thread; keeps nothing between calls but the shop-tribe trace's signature.
+// Failures of scoring, lock detection, sell order and the discover advisor are contained;
+// any other failure (a malformed snapshot member) is thrown to the caller.
+Json build_state(const OverlayContext& ctx, const Json& snapshot);
+Json build_state(const OverlayContext& ctx, const std::optional<hs_log_reader::MatchSnapshot>& s);
+
+// The composition the board's grades point to, used only when scoring failed; absent when the
+// board is empty or no composition earns a point.
+std::optional<std::string> _guess_best_comp(const OverlayContext& ctx,
+                                            const std::vector<std::string>& board);
+Json _compute_triple_state(const Json& snapshot);
+Json _build_discover(const OverlayContext& ctx, const Json& snapshot,
+                     const std::optional<std::string>& comp_name);
+Json _build_pace(const Json& meta);
+inline Json _hs_display_turn(const Json& turn, const Json& /*phase*/) { return turn; }
+
+// The composition shown when none is chosen.
+inline constexpr const char* kNoComp = "\xE2\x80\x94";
+
+}  // namespace bg_overlay

@@ -1,0 +1,140 @@
+// Loading the overlay's data tables; every failure gives an empty table.
+#include "bg_overlay/tables.h"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "common/console.h"
+#include "common/data_search.h"
+
+namespace bg_overlay {
+
+namespace {
+
+// A win impact: a number, or text holding one (the whole text, white space aside).
+std::optional<double> impact_of(const Json& v) {
+  if (v.is_number()) return v.get<double>();
+  if (!v.is_string()) return std::nullopt;
+  const std::string& s = v.get_ref<const std::string&>();
+  try {
+    size_t used = 0;
+    double d = std::stod(s, &used);
+    while (used < s.size() && std::isspace(static_cast<unsigned char>(s[used]))) ++used;
+    if (used == s.size()) return d;
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Json _load_named_db(const common::Folders& folders, const std::string& filename) {
+  for (const auto& p : common::search_paths(common::PlaceList::kFourPlace, filename, folders)) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(p, ec)) continue;
+    std::ifstream in(p, std::ios::binary);
+    if (!in) continue;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    Json doc = Json::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_discarded()) return doc;
+  }
+  return Json::object();
+}
+
+std::unordered_map<std::string, double> _load_win_impacts(const std::filesystem::path& path,
+                                                          const char* member, bool report) {
+  std::unordered_map<std::string, double> out;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    if (report) {
+      common::console_tagged("bg_overlay", "meta_minions.json not found at " + path.string() +
+                                               "; shop grid will rank within-tier by shop order.");
+    }
+    return out;
+  }
+  Json doc;
+  try {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path.string());
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    doc = Json::parse(buf.str());
+  } catch (const std::exception& e) {
+    if (report)
+      common::console_tagged("bg_overlay",
+                             std::string("failed to load meta_minions.json: ") + e.what());
+    return out;
+  }
+  if (!doc.is_object()) return out;
+  auto it = doc.find(member);
+  if (it == doc.end() || !it->is_object()) return out;
+  for (const auto& [name, rec] : it->items()) {
+    if (!rec.is_object()) continue;
+    auto wi = rec.find("win_impact");
+    if (wi == rec.end()) continue;
+    if (auto d = impact_of(*wi)) out[name] = *d;
+  }
+  return out;
+}
+
+std::unordered_map<std::string, double> _load_meta_minions(const common::Folders& folders) {
+  return _load_win_impacts(folders.resource / "audit" / "meta_minions.json", "minions", true);
+}
+
+std::unordered_map<std::string, double> _load_meta_spells(const common::Folders& folders) {
+  return _load_win_impacts(folders.resource / "audit" / "meta_spells.json", "spells", false);
+}
+
+std::unordered_map<std::string, std::vector<std::string>> _name_to_tribes_from(const Json& truth) {
+  std::unordered_map<std::string, std::vector<std::string>> out;
+  if (!truth.is_object()) return out;
+  auto cards = truth.find("cards");
+  if (cards == truth.end() || !cards->is_array()) return out;
+  for (const auto& rec : *cards) {
+    if (!rec.is_object()) continue;
+    auto name = rec.find("name");
+    if (name == rec.end() || !name->is_string() || name->get_ref<const std::string&>().empty()) {
+      continue;
+    }
+    std::vector<std::string> tribes;
+    if (auto t = rec.find("tribes"); t != rec.end() && t->is_array() && !t->empty()) {
+      for (const auto& w : *t) {
+        if (w.is_string() && !w.get_ref<const std::string&>().empty()) tribes.push_back(w);
+      }
+    } else if (auto one = rec.find("tribe"); one != rec.end() && one->is_string() &&
+                                             !one->get_ref<const std::string&>().empty()) {
+      tribes.push_back(*one);
+    }
+    if (tribes.empty()) continue;
+    out[name->get<std::string>()] = std::move(tribes);
+  }
+  return out;
+}
+
+std::unordered_map<std::string, std::vector<std::string>> _load_name_to_tribes(
+    const common::Folders& folders) {
+  return _name_to_tribes_from(_load_named_db(folders, "bg_cards_truth.json"));
+}
+
+namespace {
+// The tables read as maps take a file of any other shape as missing.
+Json object_or_empty(Json doc) { return doc.is_object() ? std::move(doc) : Json::object(); }
+}  // namespace
+
+OverlayTables OverlayTables::load(const common::Folders& folders) {
+  OverlayTables t;
+  t._META_MINIONS = _load_meta_minions(folders);
+  t._META_SPELLS = _load_meta_spells(folders);
+  t._TRINKET_DB = object_or_empty(_load_named_db(folders, "trinket_db.json"));
+  t._TIMEWARP_DB = object_or_empty(_load_named_db(folders, "timewarped_db.json"));
+  t._TAVERN_SPELL_DB = object_or_empty(_load_named_db(folders, "tavern_spell_db.json"));
+  t._BUDDY_DB = object_or_empty(_load_named_db(folders, "buddy_db.json"));
+  t._SHOP_PROB_DB = object_or_empty(_load_named_db(folders, "shop_prob_db.json"));
+  t._NAME_TO_TRIBES = _load_name_to_tribes(folders);
+  t._HERO_DB = object_or_empty(_load_named_db(folders, "hero_db_full.json"));
+  return t;
+}
+
+}  // namespace bg_overlay

@@ -1,0 +1,48 @@
+// The overlay's own data tables, each loaded once at start and read-only afterwards: the win
+// impacts of minions and tavern spells, the offer tables, the shop odds, the name-to-tribes
+// table and the hero records.
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/folders.h"
+
+namespace bg_overlay {
+
+using Json = nlohmann::ordered_json;
+
+struct OverlayTables {
+  std::unordered_map<std::string, double> _META_MINIONS;
+  std::unordered_map<std::string, double> _META_SPELLS;
+  Json _TRINKET_DB = Json::object();
+  Json _TIMEWARP_DB = Json::object();
+  Json _TAVERN_SPELL_DB = Json::object();
+  Json _BUDDY_DB = Json::object();
+  Json _SHOP_PROB_DB = Json::object();
+  std::unordered_map<std::string, std::vector<std::string>> _NAME_TO_TRIBES;
+  Json _HERO_DB = Json::object();
+
+  // Loads every table in start-up order from the program's folders. Never fails; a missing
+  // meta_minions.json is reported on the console.
+  static OverlayTables load(const common::Folders& folders);
+};
+
+// The four-place search: the first candidate that exists and parses, as parsed; else an empty map.
+Json _load_named_db(const common::Folders& folders, const std::string& filename);
+
+// The win-impact table of `audit/{file}` under member `member` ("minions" or "spells").
+// `report` prints the console lines that the minion table has.
+std::unordered_map<std::string, double> _load_win_impacts(const std::filesystem::path& path,
+                                                          const char* member, bool report);
+std::unordered_map<std::string, double> _load_meta_minions(const common::Folders& folders);
+std::unordered_map<std::string, double> _load_meta_spells(const common::Folders& folders);
+// Card name to tribe words, from a parsed card-truth document ({"cards": [...]}).
+std::unordered_map<std::string, std::vector<std::string>> _name_to_tribes_from(const Json& truth);
+std::unordered_map<std::string, std::vector<std::string>> _load_name_to_tribes(
+    const common::Folders& folders);
+
+}  // namespace bg_overlay

@@ -1,0 +1,138 @@
+// The overlay's commands: `state --replay LOG [--each-turn]` (the overlay state at the end of a
+// log, or one per committed turn) and `--headless [--log PATH]` (the reader and the pump
+// without windows, printing the "[diag]" lines).
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "bg_overlay/overlay_api.h"
+#include "bg_overlay/startup.h"
+#include "bg_overlay/state.h"
+#include "bgkestrel/commands.h"
+#include "common/console.h"
+#include "common/text.h"
+#include "hs_log_reader/line_match.h"
+#include "hs_log_reader/log_reader.h"
+#include "platform/headless_toolkit.h"
+
+namespace bgkestrel {
+
+namespace {
+
+namespace bo = bg_overlay;
+namespace hs = hs_log_reader;
+
+std::unique_ptr<bo::Subsystems> load_overlay() {
+  try {
+    return bo::load_subsystems(common::Folders::from_process());
+  } catch (const std::exception& e) {
+    throw UsageError{e.what()};
+  }
+}
+
+struct StateArgs {
+  std::string log;
+  bool each_turn = false;
+};
+
+int run_state(const StateArgs& a) {
+  std::error_code ec;
+  if (a.log.empty()) throw UsageError{"state needs --replay LOG"};
+  if (!std::filesystem::is_regular_file(a.log, ec)) throw UsageError{"no such log file: " + a.log};
+  auto sub = load_overlay();
+  hs::LogReaderOptions o;
+  o.path = a.log;
+  o.start_at_end = false;
+  o.places = hs::LogPlaces{};
+  o.reference = sub->reference;
+  hs::LogReader reader(o);
+  if (!a.each_turn) {
+    auto snap = reader.replay_file();
+    std::cout << bo::build_state(*sub->context, snap).dump(2) << "\n";
+    return 0;
+  }
+  // One state per committed turn: taken where the recruit half-turn hands over to its combat.
+  nlohmann::ordered_json turns = nlohmann::ordered_json::array();
+  auto game_turn = [&] {
+    auto t = common::read_int(reader.registry.game_tags.value(hs::kTURN));
+    return std::max(t.value_or(0), reader.registry.turn_high_water);
+  };
+  auto capture = [&] {
+    turns.push_back(bo::build_state(*sub->context, reader.builder->snapshot()));
+  };
+  reader.replay_lines(a.log, [&](std::string_view line) {
+    if (line.find("TAG_CHANGE Entity=GameEntity tag=TURN ") == std::string_view::npos) return;
+    auto t = hs::line_match::tag_change_simple(line);
+    if (!t || t->entity != "GameEntity" || t->tag != "TURN") return;
+    auto next = common::read_int(t->value);
+    int64_t g = game_turn();
+    if (next && g % 2 == 1 && *next == g + 1) capture();
+  });
+  if (game_turn() % 2 == 1) capture();
+  std::cout << turns.dump(2) << "\n";
+  return 0;
+}
+
+std::atomic<bool> g_interrupted{false};
+extern "C" void on_interrupt(int) { g_interrupted.store(true); }
+
+}  // namespace
+
+int run_headless(const std::optional<std::string>& log) {
+  // The overlay runs in its program folder, as it does with windows; a relative --log is taken
+  // from where the command was given.
+  std::optional<std::filesystem::path> log_path;
+  if (log) log_path = std::filesystem::absolute(*log);
+  std::error_code ec;
+  std::filesystem::current_path(common::program_folder(), ec);
+  auto sub = load_overlay();
+  auto folders = sub->folders;
+  platform::HeadlessToolkit toolkit;
+  bo::ApiOptions opts;
+  opts.config_path = folders.resource / "overlay_config.json";
+  opts.make_reader = bo::log_reader_factory(log_path, sub->reference);
+  // The screen is measured as the windowed start-up does; without windows it is only reported.
+  bo::ScreenSize screen = bo::measure_screen(nullptr);
+  common::console_tagged("overlay", "headless: no windows (screen taken as " +
+                                        std::to_string(screen.width) + "x" +
+                                        std::to_string(screen.height) + ")");
+  std::unique_ptr<bo::OverlayAPI> api;
+  try {
+    api = std::make_unique<bo::OverlayAPI>(*sub->context, toolkit, opts);
+  } catch (const std::exception& e) {
+    std::cerr << "bgkestrel: overlay_config.json: " << e.what() << "\n";
+    return 1;
+  }
+  common::console_tagged("overlay", "headless: starting hs_log_reader\xE2\x80\xA6");
+  auto answer = api->start_reader();
+  common::console_tagged("overlay", "reader start result: " + answer.dump());
+  if (!answer.value("ok", false)) return 1;
+  std::signal(SIGINT, on_interrupt);
+  std::signal(SIGTERM, on_interrupt);
+  // The pump runs on its own thread; this one only waits for Ctrl+C or a stop signal.
+  while (!g_interrupted.load()) {
+    struct timespec ts {
+      0, 200 * 1000 * 1000
+    };
+    nanosleep(&ts, nullptr);
+  }
+  api->stop_reader();
+  return 0;
+}
+
+std::vector<Command> overlay_commands() {
+  std::vector<Command> out;
+  out.push_back({"state", "The overlay state at the end of a log, or one per committed turn",
+                 [](CLI::App& sub) {
+                   auto args = std::make_shared<StateArgs>();
+                   sub.add_option("--replay", args->log, "the Power.log to replay")->required();
+                   sub.add_flag("--each-turn", args->each_turn,
+                                "one state per committed turn, just before its combat");
+                   return std::function<int()>([args] { return run_state(*args); });
+                 }});
+  return out;
+}
+
+}  // namespace bgkestrel

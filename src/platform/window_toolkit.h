@@ -1,0 +1,80 @@
+// The window toolkit seam: everything the overlay asks of the windowing system, behind one
+// interface, so the overlay itself never includes a platform header. Backends: a headless one
+// (tests and --headless), later the native and server ones.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// What a window is created with. The flags default to what every overlay window wants.
+struct WindowSetup {
+  std::string title;
+  std::string page;  // path of the local page file
+  int width = 0;
+  int height = 0;
+  int x = 0;
+  int y = 0;
+  bool frameless = true;
+  bool on_top = true;
+  bool transparent = true;
+  std::string background = "#000000";
+  bool resizable = false;
+  bool easy_drag = false;
+  bool hidden = false;  // start hidden (the settings window)
+};
+
+// A window's handle inside one toolkit: stable for the window's life, never reused.
+using WindowId = int;
+
+// A failure of one window operation (window gone, script refused); callers skip that window.
+class WindowError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Thread-safety: every method may be called from any thread, including from inside a
+// page-loaded handler, except `run_event_loop`, which belongs to the main thread.
+class WindowToolkit {
+ public:
+  virtual ~WindowToolkit() = default;
+
+  virtual WindowId create_window(const WindowSetup& setup) = 0;
+  virtual void show(WindowId id) = 0;
+  virtual void hide(WindowId id) = 0;
+  virtual void destroy(WindowId id) = 0;
+  // The open windows in creation order.
+  virtual std::vector<WindowId> windows() const = 0;
+  virtual std::string title(WindowId id) const = 0;
+  // Runs a script text in the window's page; the page's return value is ignored.
+  virtual void run_script(WindowId id, const std::string& script) = 0;
+  // Calls `handler` when the window's page has finished loading (once per load).
+  virtual void on_page_loaded(WindowId id, std::function<void()> handler) = 0;
+  // Runs until the last window is destroyed.
+  virtual void run_event_loop() = 0;
+  // The primary screen's size, when the backend can tell.
+  virtual std::optional<std::pair<int, int>> screen_size() const { return std::nullopt; }
+
+  // The operating system's side of a window, found by its exact title. Each returns false
+  // when no such window exists and throws WindowError when the change fails.
+  // Marks the window as a layered tool window (kept off the taskbar and the window switcher).
+  virtual bool stamp_tool_window(const std::string& /*title*/) { return false; }
+  // Lets mouse clicks pass through the window to what lies below it, or stops that.
+  virtual bool set_click_through(const std::string& /*title*/, bool /*on*/) { return false; }
+
+  // Starts a new instance of the program, detached from this one; throws WindowError.
+  virtual void relaunch() { throw WindowError("relaunch is not available in this toolkit"); }
+  // Hands a mailto: link to the system's default mail handler; throws WindowError.
+  virtual void open_mailto(const std::string& /*url*/) {
+    throw WindowError("mail links are not available in this toolkit");
+  }
+  // Ends the process at once with this status, without further clean-up.
+  virtual void exit_now(int status) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,133 @@
+// The pump thread: states pushed every cycle, the reader started once under concurrent page
+// loads, and nothing pushed after the stop. Steps are awaited on the toolkit's script count,
+// never on the clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "api_fakes.h"
+
+namespace bg_overlay {
+namespace {
+
+using test::Bridge;
+
+Bridge fast() {
+  return Bridge([](ApiOptions& o) { o.poll_interval = std::chrono::milliseconds(1); });
+}
+
+TEST(PumpThread, PushesEveryCycleAndStopsForGood) {
+  Bridge b = fast();
+  auto w = b.toolkit.create_window({"BG Kestrel TopLeft", "p.html", 1, 1, 0, 0});
+  {
+    std::lock_guard l(b.source->mu);
+    b.source->next = Json{{"turn", 1}, {"board", Json::array()}, {"shop", Json::array()}};
+  }
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(b.api->start_reader(), Json({{"ok", true}}));
+  b.toolkit.wait_for_scripts(w, 3);
+  {
+    std::lock_guard l(b.source->mu);
+    b.source->next["turn"] = 2;
+  }
+  // Wait until a state of turn 2 has been built.
+  for (size_t n = 4;; ++n) {
+    b.toolkit.wait_for_scripts(w, n);
+    if (b.api->get_state()["meta"]["turn"] == 2) break;
+  }
+  EXPECT_EQ(b.api->stop_reader(), Json({{"ok", true}}));
+  b.api->join_pump();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("[diag] turn=1 "), std::string::npos);
+  EXPECT_NE(out.find("[diag] turn=2 "), std::string::npos);
+  size_t pushed = b.toolkit.record(w).scripts.size();
+  for (const auto& s : b.toolkit.record(w).scripts) {
+    EXPECT_EQ(s.rfind("window.bgkestrel && window.bgkestrel.onState && ", 0), 0u);
+  }
+  // A reader started after the stop gets a pump that ends at once.
+  EXPECT_EQ(b.api->start_reader(), Json({{"ok", true}}));
+  b.api->join_pump();
+  EXPECT_EQ(b.toolkit.record(w).scripts.size(), pushed);
+  EXPECT_EQ(b.source->started, 2);
+}
+
+TEST(PumpThread, ConcurrentStartsStartOneReader) {
+  Bridge b = fast();
+  std::atomic<int> oks{0}, already{0};
+  std::vector<std::thread> pages;
+  for (int i = 0; i < 8; ++i) {
+    pages.emplace_back([&] {
+      Json a = b.api->start_reader();
+      if (a["ok"] == true) ++oks;
+      if (a.value("error", "") == "reader already running") ++already;
+    });
+  }
+  for (auto& t : pages) t.join();
+  EXPECT_EQ(oks.load(), 1);
+  EXPECT_EQ(already.load(), 7);
+  EXPECT_EQ(b.source->started, 1);
+  b.api->stop_reader();
+}
+
+TEST(PumpThread, PageCallsWhilePumping) {
+  Bridge b = fast();
+  auto w = b.toolkit.create_window({"BG Kestrel Left", "p.html", 1, 1, 0, 0});
+  {
+    std::lock_guard l(b.source->mu);
+    b.source->next = Json{{"turn", 5}, {"board", {"Manasaber"}}, {"shop", {"Manasaber"}}};
+  }
+  testing::internal::CaptureStdout();
+  b.api->start_reader();
+  std::thread pages([&] {
+    for (int i = 0; i < 50; ++i) {
+      b.api->set_comp_lock(i % 2 ? Json("Beast Scaling") : Json(nullptr));
+      b.api->set_selected_tribe("Beast");
+      b.api->save_modules_per_side(Json{{"left", {"x"}}});
+      b.api->get_state();
+    }
+  });
+  pages.join();
+  b.toolkit.wait_for_scripts(w, 200);
+  b.api->stop_reader();
+  b.api->join_pump();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(b.api->get_config()["modules_per_side"]["left"], Json::array({"board_strength"}));
+}
+
+}  // namespace
+}  // namespace bg_overlay
+
+namespace bg_overlay {
+namespace {
+
+TEST(PumpThread, FollowsARealLogThroughTheLogReader) {
+  // Given a session folder holding a finished two-turn game, as the game leaves it.
+  test_support::TempDir logs;
+  auto session = logs / "Hearthstone_2026_01_01_10_00_00";
+  test_support::write_file(session / "Power.log",
+                           test_support::read_file(test_support::fixture("two_turns.log")));
+  test::Bridge b([&](ApiOptions& o) {
+    o.poll_interval = std::chrono::milliseconds(5);
+    o.make_reader = log_reader_factory(logs.path(), test::real_knowledge().reference);
+  });
+  auto w = b.toolkit.create_window({"BG Kestrel TopLeft", "p.html", 1, 1, 0, 0});
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(b.api->start_reader(), Json({{"ok", true}}));
+  for (size_t n = 1;; ++n) {
+    b.toolkit.wait_for_scripts(w, n);
+    Json s = b.api->get_state();
+    if (s["meta"].value("turn", Json()) == 2 && s["meta"]["game_over"] == true) break;
+  }
+  b.api->stop_reader();
+  b.api->join_pump();
+  std::string out = testing::internal::GetCapturedStdout();
+  Json s = b.api->get_state();
+  EXPECT_EQ(s["meta"]["hero"], "Sir Finley Mrrgglton");
+  EXPECT_EQ(s["board"].size(), 2u);
+  EXPECT_NE(out.find("[diag] turn=2 "), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace bg_overlay

@@ -1,0 +1,68 @@
+// The overlay's command lines as a user runs them: `state --replay` and `--headless`.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "support/test_support.h"
+
+namespace {
+
+struct Run {
+  int status;
+  std::string out;
+};
+
+Run run(const std::string& cmd) {
+  Run r{-1, {}};
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  int st = pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::string bgkestrel() { return std::string(BGK_BIN_DIR) + "/bgkestrel"; }
+std::string fixture() { return test_support::fixture("two_turns.log").string(); }
+
+TEST(BgkestrelState, PrintsTheFinalOverlayState) {
+  auto r = run(bgkestrel() + " state --replay " + fixture() + " 2>/dev/null");
+  ASSERT_EQ(r.status, 0);
+  auto j = nlohmann::ordered_json::parse(r.out);
+  EXPECT_EQ(j.begin().key(), "meta");
+  EXPECT_EQ(j["meta"]["turn"], 2);
+  EXPECT_EQ(j["meta"]["hero"], "Sir Finley Mrrgglton");
+  EXPECT_EQ(j["shop_grid"].size(), 8u);
+  EXPECT_EQ(j["hero_brain"]["reason"], "between games");
+}
+
+TEST(BgkestrelState, EachTurnGivesOneStatePerCommittedTurn) {
+  auto r = run(bgkestrel() + " state --replay " + fixture() + " --each-turn 2>/dev/null");
+  ASSERT_EQ(r.status, 0);
+  auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(j[i]["meta"]["turn"], i + 1);
+    EXPECT_EQ(j[i]["meta"]["phase"], "recruit");
+    EXPECT_EQ(j[i]["board"].size(), static_cast<size_t>(i + 1));
+  }
+}
+
+TEST(BgkestrelState, UsageErrorsExitWithStatusTwo) {
+  EXPECT_EQ(run(bgkestrel() + " state 2>/dev/null").status, 2);
+  EXPECT_EQ(run(bgkestrel() + " state --replay /no/such.log 2>/dev/null").status, 2);
+}
+
+TEST(BgkestrelHeadless, WithoutALogTheReaderStartFailsAndTheProgramEnds) {
+  test_support::TempDir empty;
+  auto r = run(bgkestrel() + " --headless --log " + (empty / "nothing_here").string() + " 2>&1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("[overlay] reader start result: {\"ok\":false"), std::string::npos) << r.out;
+}
+
+}  // namespace
