@@ -11,8 +11,8 @@ mask_time='import json, sys
 d = json.load(sys.stdin)
 d["meta"]["timestamp"] = 0
 print(json.dumps(d, indent=2, ensure_ascii=False))'
-"$bin/bgkestrel" state --replay data/demo/Power.log 2>/dev/null | python3 -c "$mask_time" \
+"$bin/bgkestrel" state --seed 1 --replay data/demo/Power.log 2>/dev/null | python3 -c "$mask_time" \
   > tests/golden/demo_solo_state.json
-"$bin/bgkestrel" state --replay data/demo/duos/Power.log 2>/dev/null | python3 -c "$mask_time" \
+"$bin/bgkestrel" state --seed 1 --replay data/demo/duos/Power.log 2>/dev/null | python3 -c "$mask_time" \
   > tests/golden/demo_duos_state.json
 echo "goldens rewritten; review: git diff tests/golden"

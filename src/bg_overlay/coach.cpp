@@ -135,7 +135,7 @@ Json _build_coach(const OverlayContext& ctx, const Json& board,
                              {"difficulty", value_or(comp, "difficulty", "")},
                              {"matched", matched.is_array() ? matched : Json::array()},
                              {"core", names_json(core)},
-                             {"support", names_json(text_list(member(comp, "support_minions")))},
+                             {"support", names_json(text_list(member(comp, "supporting_minions")))},
                              {"target_cards", names_json(missing_cores(core, on_board, 3))}});
       if (options.size() >= 4) break;
     }

@@ -4,21 +4,90 @@
 #include <algorithm>
 #include <system_error>
 
+#include "combat_engine/simulator.h"
+#include "common/console.h"
+#include "hero_power_advisor/discover_advice.h"
+
 namespace bg_overlay {
 
-std::unique_ptr<Subsystems> load_subsystems(const common::Folders& folders) {
+std::unique_ptr<Subsystems> load_subsystems(const common::Folders& folders,
+                                            std::optional<uint64_t> forecast_seed) {
   auto reference = std::make_shared<const hs_log_reader::ReferenceData>(
       hs_log_reader::ReferenceData::load(folders));
-  auto s = std::unique_ptr<Subsystems>(new Subsystems{
-      folders, std::move(reference), synergy_engine::Engine::load(folders), nullptr, {}, nullptr});
-  // The discover advisor, the guide compositions and the combat simulator are bound here once
-  // their libraries are part of the build; until then their seams stay empty.
+  auto s = std::unique_ptr<Subsystems>(new Subsystems{folders,
+                                                      std::move(reference),
+                                                      synergy_engine::Engine::load(folders),
+                                                      nullptr,
+                                                      {},
+                                                      nullptr,
+                                                      nullptr,
+                                                      nullptr});
   s->grader = std::make_unique<synergy_engine::Grader>(s->engine.cards,
                                                        synergy_engine::_load_tribe_lookup(folders));
+  try {
+    s->combat = std::make_unique<combat_engine::CombatKnowledge>(
+        combat_engine::CombatKnowledge::load(folders));
+  } catch (const std::exception& e) {
+    common::console_line(std::string("combat simulator not loaded: ") + e.what());
+  }
+  s->guide =
+      std::make_unique<vantor_overlay::GuideLibrary>(vantor_overlay::GuideLibrary::load(folders));
   s->tables = OverlayTables::load(folders);
   s->context = std::make_unique<OverlayContext>(s->engine, *s->grader, s->tables);
   s->context->trace.file = folders.resource / "bg_tribe_units_debug.txt";
+  bind_advisors(*s->context, *s->grader, s->combat.get(), s->guide.get(), forecast_seed);
   return s;
+}
+
+void bind_advisors(OverlayContext& ctx, const synergy_engine::Grader& grader,
+                   const combat_engine::CombatKnowledge* combat,
+                   const vantor_overlay::GuideLibrary* guide,
+                   std::optional<uint64_t> forecast_seed) {
+  const synergy_engine::Grader* g = &grader;
+  ctx.advisors.advise_discover = [g](const Json& state, const Names& choices,
+                                     const std::string& source) {
+    return Json(
+        hero_power_advisor::advise_discover(*g, nlohmann::json(state), choices, source).to_json());
+  };
+  if (guide && guide->available()) {
+    ctx.advisors.detect_committed_comp = [guide](const Names& board,
+                                                 int threshold) -> std::optional<Json> {
+      auto c = guide->detect_committed_comp(board, threshold);
+      if (!c) return std::nullopt;
+      return c->to_json();
+    };
+    ctx.advisors.recommend_vantor_comps = [guide](const Names& board, const Names& tribes,
+                                                  int max_n) {
+      std::vector<Json> out;
+      for (const auto& r : guide->recommend_vantor_comps(board, tribes, max_n)) {
+        out.push_back(r.to_json());
+      }
+      return out;
+    };
+    ctx.advisors.guide_library_size = [guide] { return guide->_COMPS.size(); };
+  }
+  if (combat) {
+    ctx.forecaster.monte_carlo = [combat, forecast_seed](const Names& friendly, const Names& enemy,
+                                                         int iterations) {
+      if (forecast_seed) {
+        combat_engine::Rng rng(*forecast_seed);
+        return Json(
+            combat_engine::monte_carlo(*combat, friendly, enemy, iterations, nullptr, nullptr, rng)
+                .to_json());
+      }
+      return Json(combat_engine::monte_carlo(*combat, friendly, enemy, iterations).to_json());
+    };
+    ctx.forecaster.combat_heatmap = [](const Json& monte) {
+      combat_engine::Forecast f;
+      f.friendly_winrate = monte.value("friendly_winrate", 0.0);
+      f.enemy_winrate = monte.value("enemy_winrate", 0.0);
+      f.draw_rate = monte.value("draw_rate", 0.0);
+      f.iterations = monte.value("iterations", 0);
+      return combat_engine::combat_heatmap(f);
+    };
+    // Each combat owns its registries and every thread has its own generator.
+    ctx.forecaster.thread_safe = true;
+  }
 }
 
 namespace {

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "bg_overlay/context.h"
+#include "combat_engine/knowledge.h"
 #include "common/folders.h"
 #include "hs_log_reader/reference_data.h"
 #include "platform/window_toolkit.h"
+#include "vantor_overlay/guide_library.h"
 
 namespace bg_overlay {
 
@@ -24,12 +26,27 @@ struct Subsystems {
   std::unique_ptr<synergy_engine::Grader> grader;  // reads `engine`, so it is built after it
   OverlayTables tables;
   std::unique_ptr<OverlayContext> context;
+  // The optional advisors the context's seams are bound to; null when one failed to load.
+  std::unique_ptr<combat_engine::CombatKnowledge> combat;
+  std::unique_ptr<vantor_overlay::GuideLibrary> guide;
 };
 
 // Loads, in order: the log tracker's reference data, the composition engine (required: throws its
-// CardDataError), the advisor seams (left empty until their libraries are bound), and the overlay's
-// data tables; then builds the context with the trace file in the resource folder.
-std::unique_ptr<Subsystems> load_subsystems(const common::Folders& folders);
+// CardDataError), the optional advisors (the combat simulator, the guide compositions; one that
+// fails to load leaves its seam empty and its panel on the fallback), and the overlay's data
+// tables; then builds the context, binds the seams, and sets the trace file in the resource
+// folder.
+// `forecast_seed` makes every matchup forecast draw from a generator of its own seeded with it
+// (the same answers for the same state); unset, forecasts use the process's generators.
+std::unique_ptr<Subsystems> load_subsystems(const common::Folders& folders,
+                                            std::optional<uint64_t> forecast_seed = std::nullopt);
+
+// Binds the context's seams to the discover advisor over `grader`, the guide compositions (when
+// available) and the combat simulator (when loaded). Each must outlive the context.
+void bind_advisors(OverlayContext& ctx, const synergy_engine::Grader& grader,
+                   const combat_engine::CombatKnowledge* combat,
+                   const vantor_overlay::GuideLibrary* guide,
+                   std::optional<uint64_t> forecast_seed = std::nullopt);
 
 // Screen width and height: the first source above 0, else 1920 by 1080.
 struct ScreenSize {

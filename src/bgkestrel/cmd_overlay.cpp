@@ -24,9 +24,9 @@ namespace {
 namespace bo = bg_overlay;
 namespace hs = hs_log_reader;
 
-std::unique_ptr<bo::Subsystems> load_overlay() {
+std::unique_ptr<bo::Subsystems> load_overlay(std::optional<uint64_t> forecast_seed = {}) {
   try {
-    return bo::load_subsystems(common::Folders::from_process());
+    return bo::load_subsystems(common::Folders::from_process(), forecast_seed);
   } catch (const std::exception& e) {
     throw UsageError{e.what()};
   }
@@ -35,13 +35,14 @@ std::unique_ptr<bo::Subsystems> load_overlay() {
 struct StateArgs {
   std::string log;
   bool each_turn = false;
+  std::optional<uint64_t> seed;
 };
 
 int run_state(const StateArgs& a) {
   std::error_code ec;
   if (a.log.empty()) throw UsageError{"state needs --replay LOG"};
   if (!std::filesystem::is_regular_file(a.log, ec)) throw UsageError{"no such log file: " + a.log};
-  auto sub = load_overlay();
+  auto sub = load_overlay(a.seed);
   hs::LogReaderOptions o;
   o.path = a.log;
   o.start_at_end = false;
@@ -130,6 +131,8 @@ std::vector<Command> overlay_commands() {
                    sub.add_option("--replay", args->log, "the Power.log to replay")->required();
                    sub.add_flag("--each-turn", args->each_turn,
                                 "one state per committed turn, just before its combat");
+                   sub.add_option("--seed", args->seed,
+                                  "seed the matchup forecasts, for the same answers every run");
                    return std::function<int()>([args] { return run_state(*args); });
                  }});
   return out;

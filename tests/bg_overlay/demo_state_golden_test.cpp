@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "bg_overlay/startup.h"
 #include "bg_overlay/state.h"
 #include "hs_log_reader/log_reader.h"
 #include "overlay_fixture.h"
@@ -32,7 +33,10 @@ TEST_P(DemoStateGolden, FinalStateMatchesTheReviewedOne) {
   hs_log_reader::LogReader reader(o);
   auto snap = reader.replay_file();
   ASSERT_TRUE(snap.has_value());
+  // The forecasts are seeded as tools/update_goldens.sh seeds them.
   auto ctx = test::real_context();
+  const Subsystems& s = test::real_knowledge();
+  bind_advisors(*ctx, *s.grader, s.combat.get(), s.guide.get(), uint64_t{1});
   ctx->now = [] { return int64_t{0}; };
   Json got = build_state(*ctx, snap);
 

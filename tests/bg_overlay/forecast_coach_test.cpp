@@ -101,7 +101,7 @@ Json guide(const std::string& name, Names core, Json extra = Json::object()) {
          {"tier", "A"},
          {"difficulty", "Easy"},
          {"core_minions", core},
-         {"support_minions", Names{"Helper"}}};
+         {"supporting_minions", Names{"Helper"}}};
   for (auto& [k, v] : extra.items()) c[k] = v;
   return c;
 }
