@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Plays a finished Power.log into a file the way the game writes it: the game's start at
-once, then one Battlegrounds turn (a recruit phase and its combat) every few seconds, so a
-program following the file sees the match unfold live.
+once, then one Battlegrounds turn every few seconds, its recruit phase first and its combat
+half a turn later, so a program following the file sees the match unfold live (and sees each
+shop while the recruit phase lasts).
 
 Usage:  python3 tools/demo_match/play_demo.py [--speed S] [--seconds-per-turn T] LOG OUT
 
@@ -13,17 +14,17 @@ import re
 import sys
 import time
 
-# The game entity's turn counter going to an odd value starts a recruit phase.
-RECRUIT_START = re.compile(r"GameState\.DebugPrintPower\(\) - +TAG_CHANGE Entity=GameEntity "
-                           r"tag=TURN value=(\d+)")
+# The game entity's turn counter: an odd value starts a recruit phase, an even one its combat.
+TURN_CHANGE = re.compile(r"GameState\.DebugPrintPower\(\) - +TAG_CHANGE Entity=GameEntity "
+                         r"tag=TURN value=(\d+)")
 
 
 def split_turns(lines):
-    """The log's lines cut before every recruit start: the game's opening, then one chunk a turn."""
+    """The log's lines cut before every change of the game's turn counter: the game's opening,
+    then one chunk for each recruit phase and one for each combat."""
     chunks, current = [], []
     for line in lines:
-        m = RECRUIT_START.search(line)
-        if m and int(m.group(1)) % 2 == 1 and current:
+        if TURN_CHANGE.search(line) and current:
             chunks.append(current)
             current = []
         current.append(line)
@@ -41,7 +42,7 @@ def main(argv):
     a = p.parse_args(argv)
     if a.speed <= 0 or a.seconds_per_turn < 0:
         p.error("--speed must be above 0 and --seconds-per-turn not below 0")
-    pause = a.seconds_per_turn / a.speed
+    pause = a.seconds_per_turn / a.speed / 2  # a recruit phase and its combat each take half
     with open(a.log, encoding="utf-8", errors="replace", newline="") as f:
         chunks = split_turns(f.readlines())
     with open(a.out, "a", encoding="utf-8", newline="") as out:
