@@ -1,7 +1,8 @@
 // The overlay's speed: one overlay state for a late-game snapshot (7-card board, 6-card shop,
 // hand, open discover, pool counts), with and without a five-tribe matchup forecast, and the
-// state-push script it becomes. The forecaster is a fake that answers at once: the combat
-// simulator is a library of its own, measured by its own benchmarks.
+// state-push script it becomes. The forecast runs the real combat simulator (200 combats for
+// each of the lobby's five tribes, one after another or in parallel); a fake that answers at
+// once shows what the rest of the state costs.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -18,9 +19,9 @@ namespace bo = bg_overlay;
 using Json = bo::Json;
 
 Json entry(const char* name, int atk, int hp) {
-  return Json{{"name", name},       {"atk", atk},        {"hp", hp},
-              {"divine_shield", false}, {"taunt", false}, {"poisonous", false},
-              {"venomous", false},  {"reborn", false},   {"magnetic", false},
+  return Json{{"name", name},           {"atk", atk},      {"hp", hp},
+              {"divine_shield", false}, {"taunt", false},  {"poisonous", false},
+              {"venomous", false},      {"reborn", false}, {"magnetic", false},
               {"windfury", false}};
 }
 
@@ -30,25 +31,26 @@ Json late_snapshot() {
                         "Party Elemental", "Kalecgos, Arcane Aspect", "Foe Reaper 4000"}) {
     board.push_back(entry(n, 12, 14));
   }
-  return Json{
-      {"mode", "solo"},
-      {"hero", "Lich Baz'hial"},
-      {"health", 18},
-      {"gold", 7},
-      {"tavern_tier", 5},
-      {"turn", 11},
-      {"phase", "recruit"},
-      {"active_tribes", {"Dragon", "Elemental", "Mech", "Naga", "Quilboar"}},
-      {"board", board},
-      {"hand", Json::array({entry("Party Elemental", 3, 2), entry("Sellemental", 2, 2)})},
-      {"shop", {"Wrath Weaver", "Sellemental", "Lava Lurker", "Scallywag",
+  return Json{{"mode", "solo"},
+              {"hero", "Lich Baz'hial"},
+              {"health", 18},
+              {"gold", 7},
+              {"tavern_tier", 5},
+              {"turn", 11},
+              {"phase", "recruit"},
+              {"active_tribes", {"Dragon", "Elemental", "Mech", "Naga", "Quilboar"}},
+              {"board", board},
+              {"hand", Json::array({entry("Party Elemental", 3, 2), entry("Sellemental", 2, 2)})},
+              {"shop",
+               {"Wrath Weaver", "Sellemental", "Lava Lurker", "Scallywag",
                 "Goldrinn, the Great Wolf", "Charlga"}},
-      {"discover_event",
-       {{"status", "active"},
-        {"choices", {{{"name", "Tavern Tempest"}}, {{"name", "Charlga"}}, {{"name", "Scallywag"}}}}}},
-      {"pool_depletion", {{"Party Elemental", 3}, {"Tavern Tempest", 2}}},
-      {"armor_confirmed", true},
-      {"_meta", {{"game_number", 1}, {"game_over", false}}}};
+              {"discover_event",
+               {{"status", "active"},
+                {"choices",
+                 {{{"name", "Tavern Tempest"}}, {{"name", "Charlga"}}, {{"name", "Scallywag"}}}}}},
+              {"pool_depletion", {{"Party Elemental", 3}, {"Tavern Tempest", 2}}},
+              {"armor_confirmed", true},
+              {"_meta", {{"game_number", 1}, {"game_over", false}}}};
 }
 
 struct OverlayFixture {
@@ -57,10 +59,15 @@ struct OverlayFixture {
       bo::load_subsystems(common::Folders{data, data, std::nullopt});
   Json snapshot = late_snapshot();
 
-  std::unique_ptr<bo::OverlayContext> context(bool forecast, bool parallel) {
+  enum Forecast { kNone, kFake, kReal };
+  std::unique_ptr<bo::OverlayContext> context(Forecast forecast, bool parallel) {
     auto ctx = std::make_unique<bo::OverlayContext>(subsystems->engine, *subsystems->grader,
                                                     subsystems->tables);
-    if (forecast) {
+    if (forecast == kReal) {
+      bo::bind_advisors(*ctx, *subsystems->grader, subsystems->combat.get(),
+                        subsystems->guide.get(), uint64_t{7});
+      ctx->forecaster.thread_safe = parallel;
+    } else if (forecast == kFake) {
       ctx->forecaster.thread_safe = parallel;
       ctx->forecaster.monte_carlo = [](const bo::Names&, const bo::Names& enemy, int) {
         return Json{{"friendly_winrate", 30.0 + 5.0 * static_cast<double>(enemy[0].size() % 9)}};
@@ -76,29 +83,35 @@ OverlayFixture& fixture() {
   return f;
 }
 
-void BM_BuildState(benchmark::State& st, bool forecast, bool parallel) {
+void BM_BuildState(benchmark::State& st, OverlayFixture::Forecast forecast, bool parallel) {
   auto& f = fixture();
   auto ctx = f.context(forecast, parallel);
   for (auto _ : st) benchmark::DoNotOptimize(bo::build_state(*ctx, f.snapshot));
 }
-BENCHMARK_CAPTURE(BM_BuildState, five_tribe_fake_forecast, true, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_BuildState, five_tribe_fake_forecast_parallel, true, true)
+BENCHMARK_CAPTURE(BM_BuildState, five_tribe_forecast, OverlayFixture::kReal, false)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_BuildState, no_forecaster, false, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BuildState, five_tribe_forecast_parallel, OverlayFixture::kReal, true)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_BuildState, five_tribe_fake_forecast, OverlayFixture::kFake, false)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_BuildState, no_forecaster, OverlayFixture::kNone, false)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ShopGrid(benchmark::State& st) {
   auto& f = fixture();
-  auto ctx = f.context(false, false);
+  auto ctx = f.context(OverlayFixture::kNone, false);
   auto shop = bo::entry_names(f.snapshot["shop"]);
   for (auto _ : st) {
-    benchmark::DoNotOptimize(bo::build_shop_grid(*ctx, shop, std::string("Elemental Scaling"), f.snapshot));
+    benchmark::DoNotOptimize(
+        bo::build_shop_grid(*ctx, shop, std::string("Elemental Scaling"), f.snapshot));
   }
 }
 BENCHMARK(BM_ShopGrid)->Unit(benchmark::kMicrosecond);
 
 void BM_StatePushScript(benchmark::State& st) {
   auto& f = fixture();
-  auto ctx = f.context(true, false);
+  auto ctx = f.context(OverlayFixture::kFake, false);
   Json state = bo::build_state(*ctx, f.snapshot);
   size_t bytes = 0;
   for (auto _ : st) {
