@@ -1,32 +1,16 @@
 // The advisor subcommands as a user runs them: hero-pick, discover and guide.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "run_command.h"
 #include "support/test_support.h"
 
 namespace {
 
-struct Run {
-  int status;
-  std::string out;
-};
+using test::Run;
 
-Run run(const std::string& args) {
-  Run r{-1, {}};
-  std::string cmd = std::string(BGK_BIN_DIR) + "/bgkestrel " + args;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+Run run(const std::string& args) { return test::run_bgkestrel(args); }
 
 TEST(AdviceCli, HeroPickRanksTheOfferForTheLobby) {
   auto r =

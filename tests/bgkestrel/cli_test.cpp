@@ -1,33 +1,16 @@
 // The command lines as a user runs them: output documents, texts and exit statuses.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <sys/wait.h>
-
 #include <nlohmann/json.hpp>
 
+#include "run_command.h"
 #include "support/test_support.h"
 
 namespace {
 
-struct Run {
-  int status;
-  std::string out;
-};
+using test::Run;
 
-// Runs a shell command line, capturing standard output.
-Run run(const std::string& cmd) {
-  Run r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+Run run(const std::string& cmd) { return test::run_shell(cmd); }
 
 std::string bin(const char* name) { return std::string(BGK_BIN_DIR) + "/" + name; }
 std::string fixture() { return test_support::fixture("two_turns.log").string(); }
@@ -72,7 +55,8 @@ TEST(HsLogReader, ReplayPrintsTheFinalStateBlock) {
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("BG Kestrel — Power.log Reader  v1.0.5\n\n  Card ID lookup entries: "),
             std::string::npos);
-  EXPECT_NE(r.out.find("  Replay mode: reading " + fixture() + " end-to-end..."), std::string::npos);
+  EXPECT_NE(r.out.find("  Replay mode: reading " + fixture() + " end-to-end..."),
+            std::string::npos);
   EXPECT_NE(r.out.find("  === FINAL STATE ===\n  mode: solo\n  hero: Sir Finley Mrrgglton\n"),
             std::string::npos);
   EXPECT_NE(r.out.find("  === META ===\n  _meta.friendly_name: Tester#1\n"), std::string::npos);
@@ -80,9 +64,9 @@ TEST(HsLogReader, ReplayPrintsTheFinalStateBlock) {
 
 TEST(HsLogReader, WithoutAnyLogItStopsEvenWhenGivenAPath) {
   test_support::TempDir home;
-  auto r = run("env HOME=" + home.path().string() + " BGKESTREL_LOG_DIR=" +
-               (home / "nothing").string() + " WINEPREFIX= " + bin("hs_log_reader") +
-               " --replay " + fixture());
+  auto r =
+      run("env HOME=" + home.path().string() + " BGKESTREL_LOG_DIR=" + (home / "nothing").string() +
+          " WINEPREFIX= " + bin("hs_log_reader") + " --replay " + fixture());
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("  No Power.log found. Has Hearthstone been launched?"), std::string::npos);
 }
@@ -99,8 +83,8 @@ TEST(BgkestrelEngine, CompsShowsScoresLockGradesAndSellOrder) {
   auto j = nlohmann::ordered_json::parse(r.out);
   std::vector<std::string> keys;
   for (const auto& [k, v] : j.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"build_comp_scores", "detect_locked_comp", "classify_board",
-                                            "classify_shop", "sell_order"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"build_comp_scores", "detect_locked_comp",
+                                            "classify_board", "classify_shop", "sell_order"}));
   EXPECT_EQ(j["build_comp_scores"].size(), 16u);
   EXPECT_EQ(j["build_comp_scores"][0]["name"], "Trigger Abuse");
   EXPECT_EQ(j["sell_order"][0]["card"], "Wrath Weaver");
@@ -108,7 +92,9 @@ TEST(BgkestrelEngine, CompsShowsScoresLockGradesAndSellOrder) {
 
 TEST(BgkestrelEngine, StateFileWithOptionsOverIt) {
   test_support::TempDir dir;
-  test_support::write_file(dir / "state.json", R"({"board": ["Goldrinn, the Great Wolf"], "shop": [], "comp": "Mech Synergy"})");
+  test_support::write_file(
+      dir / "state.json",
+      R"({"board": ["Goldrinn, the Great Wolf"], "shop": [], "comp": "Mech Synergy"})");
   auto r = run(bin("bgkestrel") + " pivot --state " + (dir / "state.json").string() +
                " --to 'Beast Scaling' 2>/dev/null");
   ASSERT_EQ(r.status, 0);

@@ -1,29 +1,15 @@
 // The combat simulator's command lines: simulate, analyze and bench as a user runs them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <nlohmann/json.hpp>
+
+#include "run_command.h"
 
 namespace {
 
-struct Run {
-  int status;
-  std::string out;
-};
+using test::Run;
 
-Run run(const std::string& args) {
-  Run r{-1, {}};
-  FILE* p = popen((std::string(BGK_BIN_DIR) + "/bgkestrel " + args + " 2>/dev/null").c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+Run run(const std::string& args) { return test::run_bgkestrel(args + " 2>/dev/null"); }
 
 std::vector<std::string> keys(const nlohmann::ordered_json& j) {
   std::vector<std::string> out;

@@ -1,31 +1,16 @@
 // The overlay's command lines as a user runs them: `state --replay` and `--headless`.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "run_command.h"
 #include "support/test_support.h"
 
 namespace {
 
-struct Run {
-  int status;
-  std::string out;
-};
+using test::Run;
 
-Run run(const std::string& cmd) {
-  Run r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+Run run(const std::string& cmd) { return test::run_shell(cmd); }
 
 std::string bgkestrel() { return std::string(BGK_BIN_DIR) + "/bgkestrel"; }
 std::string fixture() { return test_support::fixture("two_turns.log").string(); }
