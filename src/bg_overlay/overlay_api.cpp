@@ -142,6 +142,10 @@ OverlayAPI::~OverlayAPI() {
       pump_.join();
     }
   }
+  stop_source();
+}
+
+void OverlayAPI::stop_source() {
   std::shared_ptr<SnapshotSource> r;
   {
     std::lock_guard l(reader_mu_);
@@ -298,17 +302,7 @@ Json OverlayAPI::start_reader() {
 Json OverlayAPI::stop_reader() {
   stop_.store(true);
   sleep_cv_.notify_all();
-  std::shared_ptr<SnapshotSource> r;
-  {
-    std::lock_guard l(reader_mu_);
-    r = std::move(reader_);
-  }
-  if (r) {
-    try {
-      r->stop();
-    } catch (...) {
-    }
-  }
+  stop_source();
   return ok();
 }
 

@@ -107,6 +107,8 @@ class OverlayAPI {
   void join_pump();
   // Waits for a relaunch's delayed exit to have run.
   void join_reset();
+  // Takes the reader out of the bridge and stops it, outside the reader lock.
+  void stop_source();
 
  private:
   void save_locked();  // writes cfg_; caller holds mu_

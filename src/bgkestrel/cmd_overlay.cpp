@@ -11,9 +11,8 @@
 #include "bg_overlay/startup.h"
 #include "bg_overlay/state.h"
 #include "bgkestrel/commands.h"
+#include "bgkestrel/turn_walk.h"
 #include "common/console.h"
-#include "common/text.h"
-#include "hs_log_reader/line_match.h"
 #include "hs_log_reader/log_reader.h"
 #include "platform/headless_toolkit.h"
 
@@ -56,22 +55,9 @@ int run_state(const StateArgs& a) {
   }
   // One state per committed turn: taken where the recruit half-turn hands over to its combat.
   nlohmann::ordered_json turns = nlohmann::ordered_json::array();
-  auto game_turn = [&] {
-    auto t = common::read_int(reader.registry.game_tags.value(hs::kTURN));
-    return std::max(t.value_or(0), reader.registry.turn_high_water);
-  };
-  auto capture = [&] {
+  replay_each_turn(reader, a.log, [&] {
     turns.push_back(bo::build_state(*sub->context, reader.builder->snapshot()));
-  };
-  reader.replay_lines(a.log, [&](std::string_view line) {
-    if (line.find("TAG_CHANGE Entity=GameEntity tag=TURN ") == std::string_view::npos) return;
-    auto t = hs::line_match::tag_change_simple(line);
-    if (!t || t->entity != "GameEntity" || t->tag != "TURN") return;
-    auto next = common::read_int(t->value);
-    int64_t g = game_turn();
-    if (next && g % 2 == 1 && *next == g + 1) capture();
   });
-  if (game_turn() % 2 == 1) capture();
   std::cout << turns.dump(2) << "\n";
   return 0;
 }

@@ -4,9 +4,8 @@
 #include <iostream>
 
 #include "bgkestrel/commands.h"
+#include "bgkestrel/turn_walk.h"
 #include "common/folders.h"
-#include "common/text.h"
-#include "hs_log_reader/line_match.h"
 #include "hs_log_reader/log_reader.h"
 
 namespace bgkestrel {
@@ -33,24 +32,9 @@ int run_replay(const ReplayArgs& a) {
     return 0;
   }
   nlohmann::ordered_json turns = nlohmann::ordered_json::array();
-  auto game_turn = [&] {
-    auto t = common::read_int(reader.registry.game_tags.value(hs::kTURN));
-    return std::max(t.value_or(0), reader.registry.turn_high_water);
-  };
-  auto capture = [&] {
+  replay_each_turn(reader, a.log, [&] {
     if (auto s = reader.builder->snapshot()) turns.push_back(s->to_json());
-  };
-  reader.replay_lines(a.log, [&](std::string_view line) {
-    // The game moving from a recruit half-turn (odd) to its combat (the next even value).
-    if (line.find("TAG_CHANGE Entity=GameEntity tag=TURN ") == std::string_view::npos) return;
-    auto t = hs::line_match::tag_change_simple(line);
-    if (!t || t->entity != "GameEntity" || t->tag != "TURN") return;
-    auto next = common::read_int(t->value);
-    int64_t g = game_turn();
-    if (next && g % 2 == 1 && *next == g + 1) capture();
   });
-  // A game that ends during a recruit half-turn gives that turn too.
-  if (game_turn() % 2 == 1) capture();
   std::cout << turns.dump(2) << "\n";
   return 0;
 }
