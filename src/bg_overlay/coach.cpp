@@ -29,15 +29,6 @@ Json value_or(const Json& rec, const char* key, const Json& fallback) {
   return v.is_null() ? fallback : v;
 }
 
-std::vector<std::string> text_list(const Json& v) {
-  std::vector<std::string> out;
-  if (!v.is_array()) return out;
-  for (const auto& e : v) {
-    if (e.is_string()) out.push_back(e);
-  }
-  return out;
-}
-
 std::vector<std::string> missing_cores(const std::vector<std::string>& core,
                                        const std::set<std::string>& board, size_t limit) {
   std::vector<std::string> out;

@@ -30,6 +30,16 @@ inline std::string entry_name(const Json& e) {
   return "?";
 }
 
+// The text elements of a list (empty when it is not a list).
+inline std::vector<std::string> text_list(const Json& v) {
+  std::vector<std::string> out;
+  if (!v.is_array()) return out;
+  for (const auto& e : v) {
+    if (e.is_string()) out.push_back(e);
+  }
+  return out;
+}
+
 // The names of a list member (empty when absent or not a list).
 inline std::vector<std::string> entry_names(const Json& list) {
   std::vector<std::string> out;

@@ -17,15 +17,6 @@ std::string text_member(const Json& rec, const char* key) {
   return v.is_string() ? v.get<std::string>() : std::string();
 }
 
-std::vector<std::string> text_list(const Json& v) {
-  std::vector<std::string> out;
-  if (!v.is_array()) return out;
-  for (const auto& e : v) {
-    if (e.is_string()) out.push_back(e);
-  }
-  return out;
-}
-
 bool favours(const Json& rec, const std::string& comp) {
   if (comp.empty()) return false;
   auto fav = text_list(member(rec, "favored_comps"));

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "bgkestrel/commands.h"
+#include "synergy_engine/scoring.h"
 
 namespace bgkestrel {
 
@@ -24,17 +25,8 @@ std::vector<std::string> split_list(const std::string& text) {
 }
 
 std::vector<std::string> names_of(const nlohmann::json& state, const char* key) {
-  std::vector<std::string> out;
   auto it = state.find(key);
-  if (it == state.end() || !it->is_array()) return out;
-  for (const auto& v : *it) {
-    if (v.is_string()) {
-      out.push_back(v.get<std::string>());
-    } else if (v.is_object() && v.contains("name") && v["name"].is_string()) {
-      out.push_back(v["name"].get<std::string>());
-    }
-  }
-  return out;
+  return it == state.end() ? std::vector<std::string>() : synergy_engine::card_names(*it);
 }
 
 void StateOptions::add_to(CLI::App& sub) {

@@ -3,11 +3,18 @@
 #include <algorithm>
 
 #include "common/json_read.h"
+#include "synergy_engine/scoring.h"
 #include "vantor_overlay/guide_library.h"
 
 namespace vantor_overlay {
 
 namespace {
+
+// Names of a state member whose elements are names or maps with `name`.
+std::vector<std::string> names_of(const nlohmann::json& state, const char* key) {
+  auto it = state.find(key);
+  return it == state.end() ? std::vector<std::string>() : synergy_engine::card_names(*it);
+}
 
 using oj = nlohmann::ordered_json;
 
@@ -16,21 +23,6 @@ std::string join(const std::vector<std::string>& items) {
   for (size_t i = 0; i < items.size(); ++i) {
     if (i) out += ", ";
     out += items[i];
-  }
-  return out;
-}
-
-// Names of a state member whose elements are names or maps with `name`.
-std::vector<std::string> names_of(const nlohmann::json& state, const char* key) {
-  std::vector<std::string> out;
-  auto it = state.find(key);
-  if (it == state.end() || !it->is_array()) return out;
-  for (const auto& v : *it) {
-    if (v.is_string()) {
-      out.push_back(v.get<std::string>());
-    } else if (v.is_object()) {
-      if (auto n = v.find("name"); n != v.end() && n->is_string()) out.push_back(*n);
-    }
   }
   return out;
 }
