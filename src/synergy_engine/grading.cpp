@@ -174,11 +174,9 @@ Grader::Grader(const CardKnowledge& cards, TribeLookup tribes)
   for (const auto& [card, t] : fallback_tribe_lookup()) add(card);
   const auto& library = COMP_LIBRARY();
   for (size_t i = 0; i < library.size(); ++i) comp_index_.emplace(library[i].name, i);
-  std::set<std::string> names;
+  // Every card with tags and every card a table names: the tables can make a tagless card core.
+  std::set<std::string> names = compiled_card_names();
   for (const auto& [card, t] : tags_) names.insert(card);
-  _grading_table_cards(names);
-  for (const auto& [comp, set] : CRITICAL_SUPPORT_BY_COMP()) names.insert(set.begin(), set.end());
-  names.insert(VERIFIED_UNIVERSAL_CRITICAL().begin(), VERIFIED_UNIVERSAL_CRITICAL().end());
   for (const auto& card : names) {
     if (card.empty()) continue;
     std::vector<std::pair<const char*, bool>> row;
