@@ -152,8 +152,8 @@ TEST(DataCheck, EveryCardACompiledTableNamesIsInTheCardData) {
   }
 }
 
-// Combo entries are free text resolved by the combo reader; the shipped-file tests check them
-// through it.
+// The combo files (free-text entries and pairs) are checked through the combo reader by the
+// shipped-file tests.
 TEST(DataCheck, EveryCardADataFileNamesIsInTheCardData) {
   const auto names = card_names();
   std::map<std::string, std::set<std::string>> named;  // card to the files naming it
@@ -163,11 +163,6 @@ TEST(DataCheck, EveryCardADataFileNamesIsInTheCardData) {
       const json list = comp.value(m, json::array());
       for (const auto& c : list) named[c].insert("comp_db.json");
     }
-  }
-  auto pairs = load(data_dir() / "combo_pairs.json");
-  for (const auto& pair : pairs) {
-    const json list = pair.value("cards", json::array());
-    for (const auto& c : list) named[c].insert("combo_pairs.json");
   }
   auto timewarped = load(data_dir() / "timewarped_db.json");
   for (const auto& [card, rec] : timewarped.items()) {
