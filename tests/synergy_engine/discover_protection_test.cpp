@@ -12,11 +12,11 @@ using json = nlohmann::json;
 
 using test::card;
 
-struct Fixture {
-  CardKnowledge cards = CardKnowledge::from_json(
-      json::array({card("Cat", "Beast", 1), card("Cat Three", "Beast", 3),
-                   card("Cat Five", "Beast", 5), card("Fish Five", "Murloc", 5)}));
-  Grader g{cards, {}};
+struct Fixture : test::SmallKnowledge {
+  Fixture()
+      : SmallKnowledge(
+            json::array({card("Cat", "Beast", 1), card("Cat Three", "Beast", 3),
+                         card("Cat Five", "Beast", 5), card("Fish Five", "Murloc", 5)})) {}
 };
 
 TEST(DiscoverRanking, GradeScoreAndOrder) {

@@ -12,11 +12,10 @@ using json = nlohmann::json;
 
 using test::card;
 
-struct Fixture {
-  CardKnowledge cards = CardKnowledge::from_json(
-      json::array({card("Low Cat", "Beast", 1), card("High Cat", "Beast", 5),
-                   card("Fish", "Murloc", 1), card("Fish Two", "Murloc", 1)}));
-  Grader g{cards, {}};
+struct Fixture : test::SmallKnowledge {
+  Fixture()
+      : SmallKnowledge(json::array({card("Low Cat", "Beast", 1), card("High Cat", "Beast", 5),
+                                    card("Fish", "Murloc", 1), card("Fish Two", "Murloc", 1)})) {}
 };
 
 TEST(SellOrder, FillFirstThenSupportNeverCore) {
