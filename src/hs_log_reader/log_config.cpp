@@ -89,6 +89,8 @@ struct Parsed {
 
 Parsed parse(std::string_view body) {
   Parsed p;
+  // Notepad may begin the file with a byte-order mark.
+  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
   std::string_view t = trim(body);
   if (t.empty() || t.front() == ';' || t.front() == '#') return p;
   if (t.front() == '[') {
@@ -284,12 +286,12 @@ std::string complete_log_config_text(std::string_view text) {
 }
 
 std::string log_config_problem(const std::vector<fs::path>& folders) {
-  const std::string fix = "run `bgkestrel setup-logging` and restart the game.";
   if (folders.empty()) {
-    return "No Hearthstone settings folder was found for log.config, which must switch power "
-           "logging on; once the game has run, " +
-           fix;
+    return "No Hearthstone settings folder was found, so no log.config switches power logging "
+           "on and the game writes no Power.log: start the game once, then run `bgkestrel "
+           "setup-logging` and restart it.";
   }
+  const std::string fix = "run `bgkestrel setup-logging` and restart the game.";
   std::string first;
   for (const auto& folder : folders) {
     fs::path file = folder / kLogConfigName;

@@ -374,8 +374,10 @@ bool LogReader::_wait_for_log(std::stop_token stop) {
     if (!wait_line_printed_) {
       char every[32];
       std::snprintf(every, sizeof every, "%g", wait_check_interval_);
-      common::console_line("[hs_log_reader] waiting for the game: no Power.log yet; looking in " +
-                           looking_in + " every " + every + " s");
+      bool none = !places.file && places.places.empty();
+      common::console_line(std::string("[hs_log_reader] waiting for the game: no Power.log yet") +
+                           (none ? " and " : "; looking in ") + looking_in +
+                           (none ? "; looking again every " : " every ") + every + " s");
       wait_line_printed_ = true;
     }
     _set_waiting(looking_in);

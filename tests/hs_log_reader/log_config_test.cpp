@@ -51,6 +51,11 @@ TEST(LogConfigText, CheckAndCompletion) {
        true,
        {"LogLevel=1"},
        "[Power]\nLogLevel=1\nFilePrinting=True\n;Verbose=True\nVerbose=True\nLogLevel=1\n"},
+      {"a byte-order mark before the first section",
+       "\xEF\xBB\xBF[Power]\nLogLevel=1\n",
+       true,
+       {"FilePrinting=True", "Verbose=True"},
+       "\xEF\xBB\xBF[Power]\nLogLevel=1\nFilePrinting=True\nVerbose=True\n"},
       {"a section named in another case is another section", "[power]\nLogLevel=1\n", false, kAll,
        "[power]\nLogLevel=1\n\n[Power]\nLogLevel=1\nFilePrinting=True\nVerbose=True\n"},
   };
