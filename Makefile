@@ -43,6 +43,7 @@ bench: bootstrap
 	    ./$(BUILD)/bench/bin/bgkestrel replay $(BUILD)/bench/bench_power.log > /dev/null 2>&1; \
 	  cat $(BUILD)/bench/replay_time.txt; \
 	  BIN=$(BUILD)/bench/bin ./tools/measure_headless.sh; \
+	  BIN=$(BUILD)/bench/bin ./tools/measure_line_cap.sh; \
 	fi
 
 fuzz: bootstrap

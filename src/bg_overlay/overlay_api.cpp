@@ -76,6 +76,11 @@ class LogReaderSource : public SnapshotSource {
     auto s = reader_.snapshot();
     return s ? s->to_json() : Json();
   }
+  Json waiting() override {
+    auto w = reader_.waiting();
+    if (!w) return Json();
+    return waiting_member(w->looking_in, w->log_config);
+  }
 
  private:
   hs_log_reader::LogReader reader_;
@@ -88,6 +93,7 @@ SourceFactory log_reader_factory(std::optional<std::filesystem::path> log,
   return [log, reference]() -> std::unique_ptr<SnapshotSource> {
     hs_log_reader::LogReaderOptions o;
     o.reference = reference;
+    o.wait_for_log = true;
     if (log) o.places = hs_log_reader::default_log_places(*log);
     return std::make_unique<LogReaderSource>(std::move(o));
   };
@@ -348,7 +354,8 @@ bool OverlayAPI::pump_once() {
       r = reader_;
     }
     if (!r) return true;
-    Json state = opts_.build(ctx_, r->snapshot());
+    Json waiting = r->waiting();
+    Json state = with_waiting(opts_.build(ctx_, r->snapshot()), waiting);
     {
       std::lock_guard l(mu_);
       last_state_ = state;

@@ -36,11 +36,14 @@ class SnapshotSource {
   virtual void stop() = 0;
   // The snapshot's document, or null while there is none.
   virtual Json snapshot() = 0;
+  // While no log is followed yet: {message, looking_in, log_config}; null otherwise.
+  virtual Json waiting() { return Json(); }
 };
 
 // Makes a started-able source; throws when none can be made (for example no Power.log).
 using SourceFactory = std::function<std::unique_ptr<SnapshotSource>()>;
-// The log reader with its defaults (the newest Power.log), or pinned to `log` when given.
+// The log reader with its defaults (the newest Power.log), or pinned to `log` when given. With
+// no log yet it waits for one (the state shows the waiting) instead of failing.
 // `reference` is the tracker's loaded reference data (loaded by the reader itself when null).
 SourceFactory log_reader_factory(
     std::optional<std::filesystem::path> log = std::nullopt,

@@ -33,6 +33,7 @@ std::vector<Command> engine_commands();
 std::vector<Command> advice_commands();
 std::vector<Command> combat_commands();
 std::vector<Command> overlay_commands();
+Command setup_logging_command();
 // `bgkestrel --headless [--log PATH]`: the reader and the pump without windows.
 int run_headless(const std::optional<std::string>& log);
 

@@ -53,6 +53,36 @@ TEST(PumpThread, PushesEveryCycleAndStopsForGood) {
   EXPECT_EQ(b.source->started, 2);
 }
 
+TEST(PumpThread, WithoutALogTheReaderStartsAndTheStateShowsItWaiting) {
+  // Given the real log reader pointed at a folder with no session in it yet.
+  test_support::TempDir logs;
+  Bridge b([&](ApiOptions& o) {
+    o.poll_interval = std::chrono::milliseconds(1);
+    o.make_reader =
+        log_reader_factory(logs.path(), std::make_shared<const hs_log_reader::ReferenceData>());
+  });
+  auto w = b.toolkit.create_window({"BG Kestrel TopLeft", "p.html", 1, 1, 0, 0});
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(b.api->start_reader(), Json({{"ok", true}}));
+  Json state;
+  for (size_t n = 1;; ++n) {
+    b.toolkit.wait_for_scripts(w, n);
+    state = b.api->get_state();
+    if (state.contains("waiting")) break;
+  }
+  b.api->stop_reader();
+  b.api->join_pump();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(state["error"], "no snapshot yet");
+  EXPECT_EQ(state["waiting"]["message"], "waiting for the game");
+  EXPECT_EQ(state["waiting"]["looking_in"], logs.path().string());
+  EXPECT_TRUE(state["waiting"]["log_config"].is_string());
+  EXPECT_NE(out.find("[hs_log_reader] waiting for the game: no Power.log yet; looking in " +
+                     logs.path().string() + " every 2 s"),
+            std::string::npos)
+      << out;
+}
+
 TEST(PumpThread, ConcurrentStartsStartOneReader) {
   Bridge b = fast();
   std::atomic<int> oks{0}, already{0};

@@ -1,6 +1,7 @@
 // The command lines as a user runs them: output documents, texts and exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "run_command.h"
@@ -62,13 +63,52 @@ TEST(HsLogReader, ReplayPrintsTheFinalStateBlock) {
   EXPECT_NE(r.out.find("  === META ===\n  _meta.friendly_name: Tester#1\n"), std::string::npos);
 }
 
-TEST(HsLogReader, WithoutAnyLogItStopsEvenWhenGivenAPath) {
+TEST(HsLogReader, GivenLogIsReplayedWithoutAnyLogInTheGamePlaces) {
   test_support::TempDir home;
-  auto r =
-      run("env HOME=" + home.path().string() + " BGKESTREL_LOG_DIR=" + (home / "nothing").string() +
-          " WINEPREFIX= " + bin("hs_log_reader") + " --replay " + fixture());
+  const std::string no_game = "env HOME=" + home.path().string() +
+                              " BGKESTREL_LOG_DIR=" + (home / "nothing").string() +
+                              " WINEPREFIX= " + bin("hs_log_reader");
+  auto r = run(no_game + " --replay " + fixture());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("  Latest Power.log:       None\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  === FINAL STATE ===\n  mode: solo\n  hero: Sir Finley Mrrgglton\n"),
+            std::string::npos)
+      << r.out;
+  // Without a log given there is nothing to replay.
+  r = run(no_game + " --replay");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("  No Power.log found. Has Hearthstone been launched?"), std::string::npos);
+}
+
+TEST(HsLogReader, BadArgumentsAndLogsThatAreNotFilesAreRefusedWithOneLine) {
+  test_support::TempDir dir;
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"--replay /dev/zero", "hs_log_reader: /dev/zero is not a regular file"},
+      {"--replay " + dir.path().string(),
+       "hs_log_reader: " + dir.path().string() + " is a directory, not a log file"},
+      {"--replay " + (dir / "missing.log").string(),
+       "hs_log_reader: no such log file: " + (dir / "missing.log").string()},
+      {"--frobnicate",
+       "hs_log_reader: unknown argument '--frobnicate'; usage: hs_log_reader "
+       "[--log PATH] [--replay [LOG]]"},
+      {"--replay " + fixture() + " extra", "unknown argument 'extra'"},
+      {"live", "unknown argument 'live'"},
+      {"--log", "--log needs a PATH"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    // Standard error only; standard output is thrown away and must not be needed.
+    auto r = run("timeout 20 " + bin("hs_log_reader") + " " + c.args + " 2>&1 >/dev/null");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    auto all = run("timeout 20 " + bin("hs_log_reader") + " " + c.args + " 2>/dev/null");
+    EXPECT_EQ(all.out, "") << "nothing but the one line";
+  }
 }
 
 }  // namespace

@@ -43,11 +43,36 @@ TEST(BgkestrelState, UsageErrorsExitWithStatusTwo) {
   EXPECT_EQ(run(bgkestrel() + " state --replay /no/such.log 2>/dev/null").status, 2);
 }
 
-TEST(BgkestrelHeadless, WithoutALogTheReaderStartFailsAndTheProgramEnds) {
-  test_support::TempDir empty;
-  auto r = run(bgkestrel() + " --headless --log " + (empty / "nothing_here").string() + " 2>&1");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("[overlay] reader start result: {\"ok\":false"), std::string::npos) << r.out;
+TEST(BgkestrelHeadless, StartedBeforeTheGameItWaitsThenFollowsTheLog) {
+  // Given a log folder with no session yet: the program keeps running, says where it looks,
+  // and follows the game's log once it appears. Each step waits on the program's output.
+  test_support::TempDir dir;
+  const std::string logs = (dir / "Logs").string();
+  const std::string session = logs + "/Hearthstone_2026_01_01_00_00_00";
+  const std::string out = (dir / "out.txt").string();
+  const std::string script = "mkdir -p " + logs + "; " + bgkestrel() + " --headless --log " + logs +
+                             " > " + out +
+                             " 2>&1 & pid=$!; "
+                             "for i in $(seq 400); do grep -q 'waiting for the game' " +
+                             out +
+                             " && break; sleep 0.05; done; "
+                             "mkdir -p " +
+                             session + " && cp " + fixture() + " " + session + "/Power.log; " +
+                             "for i in $(seq 400); do grep -q '^\\[diag\\] turn=2 ' " + out +
+                             " && break; sleep 0.05; done; "
+                             "kill -INT $pid; wait $pid; echo \"status=$?\"; cat " +
+                             out;
+  test_support::write_file(dir / "run.sh", script);
+  auto r = run("bash " + (dir / "run.sh").string());
+  EXPECT_NE(r.out.find("status=0"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[overlay] reader start result: {\"ok\":true}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[hs_log_reader] waiting for the game: no Power.log yet; looking in " +
+                       logs + " every 2 s"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("[hs_log_reader] found " + session + "/Power.log"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("[diag] turn=2 "), std::string::npos) << r.out;
 }
 
 }  // namespace
