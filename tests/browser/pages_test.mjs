@@ -148,6 +148,9 @@ await check("each module shows its members for every demo turn", async () => {
       const hero = (await texts(right, ".h-line")).join("\n");
       assert.ok(hero.includes(s.hero_brain.power), "the hero power is shown");
     }
+    const tripleShown = await left.isVisible('[data-field="triple"]');
+    assert.equal(tripleShown, s.triple.state !== "idle", "triple panel at turn " + m.turn);
+    if (tripleShown) assert.equal(await left.textContent('[data-field="triple"]'), s.triple.message);
     const discoverShown = await left.isVisible('[data-field="discover"]');
     assert.equal(discoverShown, s.discover.active === true, "discover panel at turn " + m.turn);
     if (s.discover.active) {
@@ -157,6 +160,8 @@ await check("each module shows its members for every demo turn", async () => {
     assert.equal(await left.isVisible('[data-field="offers"]'), s.stt.alert && s.stt.items.length > 0);
     if (s.stt.alert) assert.deepEqual(await texts(left, ".o-name"), s.stt.items.map((i) => i.name + (i.impact ? " · " + i.impact : "")));
   }
+  assert.ok(states.some((s) => s.triple.state === "pair"), "the demo holds a pair");
+  assert.ok(states.some((s) => s.discover.active), "the demo opens a discover");
   // The triple alert comes with a triple in hand and goes with it.
   const base = states[4];
   await push(left, { ...base, triple: { state: "triple", message: "TRIPLE READY: Party Elemental" } });

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/server_toolkit.h"
 #include "support/test_support.h"
@@ -198,6 +200,113 @@ TEST(ServerScripts, OnlyTheHostsPageCallsBecomeEvents) {
       EXPECT_EQ(got->arg, c.call->second);
     }
   }
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A raw connection kept open, for event streams.
+struct Stream {
+  int fd = -1;
+  explicit Stream(int port, const std::string& request, int rcvbuf = 0) {
+    fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (rcvbuf > 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      [[maybe_unused]] auto n = send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    }
+  }
+  ~Stream() {
+    if (fd >= 0) close(fd);
+  }
+  // Reads until `needle` has arrived (or the stream ends); returns what was read.
+  std::string read_until(const std::string& needle) {
+    std::string out;
+    char buf[4096];
+    while (out.find(needle) == std::string::npos) {
+      ssize_t n = recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+  }
+};
+
+class ServerEvents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(dir_.path() / "left.html") << "x";
+    ServerOptions o;
+    o.root = dir_.path();
+    server_ = std::make_unique<ServerToolkit>(o);
+    WindowSetup w;
+    w.title = "BG Kestrel Left";
+    w.page = (dir_.path() / "left.html").string();
+    id_ = server_->create_window(w);
+    server_->on_page_loaded(id_, [this] { ++loads_; });
+  }
+  std::string events_request() const {
+    return "GET /events?page=left.html&token=" + server_->token() +
+           " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) + "\r\nConnection: close\r\n\r\n";
+  }
+  void wait_for_connections(size_t n) {
+    for (int i = 0; i < 500 && server_->connections(id_) != n; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  test_support::TempDir dir_;
+  std::unique_ptr<ServerToolkit> server_;
+  WindowId id_ = 0;
+  std::atomic<int> loads_{0};
+};
+
+TEST_F(ServerEvents, APageGetsThePushesAsEventsAndTheLastStateOnArrival) {
+  server_->run_script(
+      id_, "window.bgkestrel && window.bgkestrel.onState && window.bgkestrel.onState({\"t\": 1});");
+  Stream page(server_->port(), events_request());
+  std::string got = page.read_until("{\"t\": 1}");
+  EXPECT_NE(got.find("Content-Type: text/event-stream"), std::string::npos) << got;
+  EXPECT_NE(got.find("data: {\"fn\": \"onState\", \"arg\": {\"t\": 1}}\n\n"), std::string::npos);
+  wait_for_connections(1);
+  EXPECT_EQ(loads_.load(), 1);
+  server_->run_script(id_, "window._forceRender && window._forceRender()");
+  server_->hide(id_);
+  got = page.read_until("_setVisible");
+  EXPECT_NE(got.find("data: {\"fn\": \"_forceRender\", \"arg\": null}"), std::string::npos) << got;
+  EXPECT_NE(got.find("data: {\"fn\": \"_setVisible\", \"arg\": false}"), std::string::npos) << got;
+  EXPECT_THROW(server_->run_script(id_, "alert(1)"), WindowError);
+  // A destroyed window ends its pages' streams and the event loop.
+  server_->destroy(id_);
+  page.read_until("never arrives");
+  server_->run_event_loop();
+  EXPECT_TRUE(server_->windows().empty());
+}
+
+TEST_F(ServerEvents, ASlowOrVanishedPageNeverHoldsUpThePush) {
+  // A page that never reads, with the smallest receive buffer: its stream fills at once.
+  auto slow = std::make_unique<Stream>(server_->port(), events_request(), 1024);
+  wait_for_connections(1);
+  ASSERT_EQ(server_->connections(id_), 1u);
+  const std::string big =
+      "window.bgkestrel && window.bgkestrel.onState && "
+      "window.bgkestrel.onState({\"pad\": \"" +
+      std::string(200 * 1024, 'x') + "\"});";
+  // Far more than the socket holds: each push only queues (the oldest dropped), so this ends.
+  for (int i = 0; i < 300; ++i) server_->run_script(id_, big);
+  // The page goes away; its stream is dropped and the next push still goes through.
+  slow.reset();
+  server_->run_script(id_, big);
+  wait_for_connections(0);
+  EXPECT_EQ(server_->connections(id_), 0u);
+  Stream fresh(server_->port(), events_request());
+  EXPECT_NE(fresh.read_until("\"}}\n\n").find("\"pad\""), std::string::npos);
 }
 
 }  // namespace
