@@ -143,12 +143,16 @@
       button(">>", "Collapse all right modules", "collapse_right"),
       button("✕", "Close the overlay", "close_overlay", "danger"),
     );
-    head.append(opp, tools);
-    const oppStats = el("div", "row stats");
+    // The buttons share a row with the opponent's tier and health, so a long hero name keeps a
+    // row of its own.
+    const oppStats = el("span", "stats opp-stats");
     oppStats.dataset.field = "opp_stats";
+    head.append(oppStats, tools);
+    const oppRow = el("div", "row");
+    oppRow.append(opp);
     const tribes = el("div", "row tribes");
     tribes.dataset.field = "tribes";
-    root.append(head, oppStats, tribes);
+    root.append(head, oppRow, tribes);
   }
   function renderTopRight(s) {
     const f = (name) => root.querySelector('[data-field="' + name + '"]');

@@ -181,8 +181,27 @@ await check("each module shows its members for every demo turn", async () => {
   assert.match(cpText, /Next fight vs Lady Vashj/);
   assert.match(cpText, /Win 62\.5% · Tie 5\.0% · Loss 32\.5%/);
   assert.equal(await left.textContent(".bs-threats"), "Threats: Xyrella 41.0%");
+  // An open discover with its choices, as the discover advisor ranks them.
+  const advice = JSON.parse(
+    execFileSync(bgk, ["discover", "--choices", "Tavern Tempest|Treasure-Seeker Elise|Tunnel Blaster", "--source", "triple reward", "--comp", "Elemental Scaling"], {
+      stdio: ["ignore", "pipe", "ignore"],
+    }).toString(),
+  ).advise_discover;
+  const discover = { active: true, source: "triple reward", header: advice.header, headline: advice.headline, choices: advice.choices };
+  await push(left, { ...states[5], discover });
+  assert.equal(await left.textContent(".d-header"), advice.header);
+  assert.equal(await left.textContent(".d-sub"), "from triple reward");
+  assert.equal(await left.textContent(".d-headline"), advice.headline);
+  assert.deepEqual(await texts(left, ".c-rank"), advice.choices.map((c) => String(c.rank)));
+  assert.deepEqual(await texts(left, ".c-name"), advice.choices.map((c) => c.name));
+  assert.deepEqual(await texts(left, ".c-tag"), advice.choices.map((c) => c.tag));
+  assert.deepEqual(await texts(left, ".c-reason"), advice.choices.map((c) => c.reason));
+  await push(left, states[5]);
+  assert.equal(await left.isVisible('[data-field="discover"]'), false, "the discover panel goes with the discover");
   // Screenshots of every panel at its size with a busy turn.
-  const busy = { ...states[4], combat_prediction: cp, stt: states[5].stt };
+  const busy = { ...states[5], combat_prediction: cp, discover };
+  await layout(left, ["board_strength", "shop", "sell"], []);
+  await layout(right, [], ["tier_up", "coach"]);
   for (const [name, p] of [["top_left", tl], ["top_right", tr], ["left", left], ["right", right]]) {
     await push(p, busy);
     await p.screenshot({ path: path.join(outDir, "demo_" + name + ".png"), omitBackground: true });
