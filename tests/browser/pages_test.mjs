@@ -219,8 +219,13 @@ await check("a malformed state shows empty states, not a broken page", async () 
   await left.screenshot({ path: path.join(outDir, "malformed_left.png"), omitBackground: true });
   const empties = await left.$$eval(".module", (ns) => ns.map((n) => [n.dataset.module, !n.querySelector(".empty").classList.contains("hidden")]));
   assert.deepEqual(Object.fromEntries(empties), { board_strength: true, tier_up: false, shop: true, coach: false, sell: true });
+  // A state that is no map at all is reported once, however often it comes.
+  const before = left.errors.length;
+  await push(left, "not a state");
   await push(left, "not a state");
   await push(left, null);
+  assert.equal(left.errors.slice(before).filter((e) => /not a map/.test(e)).length, 1, "reported once: " + left.errors);
+  assert.equal(await left.isVisible('[data-field="waiting"]'), true);
   await push(left, states[3]);
   assert.deepEqual(await texts(left, ".u-name"), states[3].board.map((u) => u.name));
   assert.ok(!left.errors.some((e) => /TypeError|ReferenceError/.test(e)), "no script failure: " + left.errors);
