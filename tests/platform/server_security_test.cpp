@@ -253,7 +253,8 @@ class ServerEvents : public ::testing::Test {
   }
   std::string events_request() const {
     return "GET /events?page=left.html&token=" + server_->token() +
-           " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) + "\r\nConnection: close\r\n\r\n";
+           " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server_->port()) +
+           "\r\nConnection: close\r\n\r\n";
   }
   void wait_for_connections(size_t n) {
     for (int i = 0; i < 500 && server_->connections(id_) != n; ++i) {
