@@ -19,19 +19,24 @@ const browser = await chromium.launch({
   executablePath: exe,
   args: ["--disable-background-networking", "--disable-component-update", "--disable-sync", "--no-first-run"],
 });
-const sizes = { top_left: [279, 100], top_right: [279, 100], left: [276, 800], right: [276, 800] };
-for (const [name, [w, h]] of Object.entries(sizes)) {
+// The side panels twice: with the launch layout (one module a side) and with five modules.
+const FULL = { left: ["board_strength", "tier_up", "shop", "coach", "sell"], right: ["hero", "lobby", "coach", "sell", "shop"] };
+const runs = [
+  ["top_left", "top_left", [279, 100], null],
+  ["top_right", "top_right", [279, 100], null],
+  ["left", "left", [276, 800], null],
+  ["right", "right", [276, 800], null],
+  ["left, 5 modules", "left", [276, 800], FULL],
+  ["right, 5 modules", "right", [276, 800], FULL],
+];
+for (const [label, name, [w, h], layout] of runs) {
   const page = await browser.newPage({ viewport: { width: w, height: h } });
   // The pages straight from the folder, with a host that answers nothing and pushes nothing.
   await page.addInitScript(() => {
     window.webkit = { messageHandlers: { bgkestrel: { postMessage: () => Promise.resolve({}) } } };
   });
   await page.goto("file://" + path.join(source, "overlay", name + ".html"));
-  if (name === "left" || name === "right") {
-    await page.evaluate(() =>
-      window.bgkestrel.onConfigChanged({ modules_per_side: { left: ["board_strength", "tier_up", "shop", "coach", "sell"], right: ["hero", "lobby", "coach"] } }),
-    );
-  }
+  if (layout) await page.evaluate((l) => window.bgkestrel.onConfigChanged({ modules_per_side: l }), layout);
   const times = await page.evaluate((all) => {
     const out = [];
     for (let round = 0; round < 20; round++) {
@@ -46,7 +51,7 @@ for (const [name, [w, h]] of Object.entries(sizes)) {
   }, states);
   times.sort((a, b) => a - b);
   const med = times[Math.floor(times.length / 2)];
-  console.log(`${name.padEnd(10)} median ${med.toFixed(3)} ms per state (${times.length} renders, p90 ${times[Math.floor(times.length * 0.9)].toFixed(3)} ms)`);
+  console.log(`${label.padEnd(17)} median ${med.toFixed(3)} ms per state (${times.length} renders, p90 ${times[Math.floor(times.length * 0.9)].toFixed(3)} ms)`);
   await page.close();
 }
 await browser.close();
