@@ -22,7 +22,12 @@ done
 
 # The pinned browser driver (package-lock.json); it never downloads a browser of its own.
 npm_ci() {
-  local here
+  local here major
+  major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+  if [ "$major" -lt 20 ]; then
+    echo "bootstrap: the browser tests' playwright-core needs Node.js 20 or later (found $(node --version 2>/dev/null || echo none))" >&2
+    return 1
+  fi
   here="$(cd "$(dirname "$0")/.." && pwd)"
   if [ ! -f "$here/node_modules/playwright-core/package.json" ] ||
      [ "$here/package-lock.json" -nt "$here/node_modules/playwright-core/package.json" ]; then
