@@ -294,6 +294,17 @@ await check("every button calls its host method and the next state shows it", as
   await settings.click('[data-action="clear_custom"]');
   await settings.waitForFunction(() => /cleared/.test(document.querySelector('[data-field="status"]').textContent));
   assert.equal((await left.evaluate(() => window.bridge.call("get_config"))).custom_setup, undefined);
+  // The feedback form hands a mail link to open_mailto (answered here, so no mail program opens).
+  let mailArgs = null;
+  await settings.route("**/call/open_mailto", (r) => {
+    mailArgs = JSON.parse(r.request().postData());
+    return r.fulfill({ status: 200, contentType: "application/json", body: '{"ok": true}' });
+  });
+  await settings.selectOption("select[name=fb_kind]", "Bug");
+  await settings.fill("textarea[name=fb_text]", "Shop grid & coach: 2 + 2?");
+  await settings.click('[data-action="send_feedback"]');
+  await settings.waitForFunction(() => /mail program/.test(document.querySelector('[data-field="status"]').textContent));
+  assert.deepEqual(mailArgs, ["mailto:?subject=BG%20Kestrel%20feedback%3A%20Bug&body=Shop%20grid%20%26%20coach%3A%202%20%2B%202%3F"]);
   await settings.screenshot({ path: path.join(outDir, "settings_saved.png"), omitBackground: true });
   // The reset button relaunches the server on the same address; the open page reconnects.
   const before = await tl.textContent('[data-field="turn"]');
