@@ -226,7 +226,13 @@ await check("a malformed state shows empty states, not a broken page", async () 
   await push(left, null);
   assert.equal(left.errors.slice(before).filter((e) => /not a map/.test(e)).length, 1, "reported once: " + left.errors);
   assert.equal(await left.isVisible('[data-field="waiting"]'), true);
+  // While the reader waits for the game's log, the panels say where it looks and what is amiss.
+  const waiting = { meta: {}, error: "no snapshot yet", waiting: { message: "waiting for the game", looking_in: "/home/p/Logs", log_config: "log.config has no [Power] section." } };
+  await push(left, waiting);
+  assert.deepEqual(await texts(left, '[data-field="waiting"] > div'), ["waiting for the game", "Looking in /home/p/Logs", "log.config has no [Power] section."]);
+  assert.deepEqual(await left.$$eval(".module", (ns) => ns.map((n) => n.querySelector(".mod-body").classList.contains("hidden"))), [true, true, true, true, true]);
   await push(left, states[3]);
+  assert.equal(await left.isVisible('[data-field="waiting"]'), false);
   assert.deepEqual(await texts(left, ".u-name"), states[3].board.map((u) => u.name));
   assert.ok(!left.errors.some((e) => /TypeError|ReferenceError/.test(e)), "no script failure: " + left.errors);
   await left.context().close();
