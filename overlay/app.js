@@ -408,7 +408,10 @@
       },
       (li, u) => {
         setText(li.querySelector(".u-name"), text(u.name, "?"));
-        setText(li.querySelector(".u-kw"), KEYWORDS.filter(([k]) => u[k] === true).map(([, a]) => a).join(" "));
+        const kws = KEYWORDS.filter(([k]) => u[k] === true);
+        const kw = li.querySelector(".u-kw");
+        setText(kw, kws.map(([, a]) => a).join(" "));
+        setAttr(kw, "title", kws.length ? kws.map(([k]) => k.replace("_", " ")).join(", ") : null);
         setText(li.querySelector(".u-stats"), text(u.atk, "?") + "/" + text(u.hp, "?"));
         const g = text(u.grade, "fill");
         setText(li.querySelector(".u-grade"), g);
