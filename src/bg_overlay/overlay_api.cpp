@@ -2,6 +2,7 @@
 #include "bg_overlay/overlay_api.h"
 
 #include <exception>
+#include <set>
 #include <typeinfo>
 
 #include "bg_overlay/config.h"
@@ -384,6 +385,33 @@ void OverlayAPI::_pump_loop(std::stop_token stop) {
     std::unique_lock l(sleep_mu_);
     sleep_cv_.wait_for(l, stop, opts_.poll_interval, [&] { return stop_.load(); });
   }
+}
+
+bool OverlayAPI::has_method(const std::string& method) {
+  static const std::set<std::string> names = {"get_config",
+                                              "set_config",
+                                              "set_preset",
+                                              "set_comp_lock",
+                                              "get_comp_lock",
+                                              "set_selected_tribe",
+                                              "get_selected_tribe",
+                                              "save_modules_per_side",
+                                              "save_custom_setup",
+                                              "clear_custom_setup",
+                                              "start_reader",
+                                              "stop_reader",
+                                              "get_state",
+                                              "show_settings",
+                                              "close_settings",
+                                              "toggle_settings",
+                                              "hide_side_panels",
+                                              "toggle_click_through_mode",
+                                              "enable_click_through_mode",
+                                              "toggle_collapse_side",
+                                              "close_overlay",
+                                              "reset_overlay",
+                                              "open_mailto"};
+  return names.count(method) > 0;
 }
 
 Json OverlayAPI::call(const std::string& method, const Json& args) {

@@ -98,6 +98,8 @@ class OverlayAPI {
   // The script bridge: calls the named host method with the page's arguments (a list).
   // Unknown methods and wrong argument counts answer `ok` false.
   Json call(const std::string& method, const Json& args);
+  // Whether `call` knows a host method of this name.
+  static bool has_method(const std::string& method);
 
   // Host-side steps, public for the entry point and the tests.
   void _broadcast_config_changed();

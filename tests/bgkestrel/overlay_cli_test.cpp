@@ -76,3 +76,22 @@ TEST(BgkestrelHeadless, StartedBeforeTheGameItWaitsThenFollowsTheLog) {
 }
 
 }  // namespace
+
+TEST(BgkestrelServe, RefusedSetupsExitWithStatusTwoAndSayWhy) {
+  struct Case {
+    const char* args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--serve --bind 0.0.0.0", "127.0.0.1 only; refusing to listen on 0.0.0.0"},
+      {"--serve --bind 192.168.0.2 --port 8080", "refusing to listen on 192.168.0.2"},
+      {"--serve --headless", "--headless and --serve exclude each other"},
+      {"--serve --port 70000", "not in range"},
+  };
+  for (const auto& c : cases) {
+    auto r = test::run_bgkestrel(std::string(c.args) + " 2>&1");
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+    EXPECT_EQ(r.out.find("http://"), std::string::npos) << c.args;
+  }
+}
