@@ -14,6 +14,7 @@ const std::vector<Command>& command_table() {
     for (auto& c : advice_commands()) t.push_back(std::move(c));
     for (auto& c : combat_commands()) t.push_back(std::move(c));
     for (auto& c : overlay_commands()) t.push_back(std::move(c));
+    t.push_back(cards_command());
     return t;
   }();
   return table;

@@ -128,9 +128,9 @@ bool LearnedCard::sane() const {
 }
 
 json LearnedCard::to_json() const {
-  return json{{"card_id", card_id},   {"name", name},       {"tier", tier},
-              {"atk", atk},           {"health", health},   {"tribes", tribes},
-              {"keywords", keywords}, {"seen_in", seen_in}, {"first_seen", first_seen}};
+  return json{{"card_id", card_id},   {"name", name},      {"tier", tier},
+              {"atk", atk},           {"health", health},  {"tribes", tribes},
+              {"keywords", keywords}, {"seen_in", seen_in}};
 }
 
 std::optional<LearnedCard> LearnedCard::from_json(const json& j) {
@@ -155,13 +155,17 @@ std::optional<LearnedCard> LearnedCard::from_json(const json& j) {
     if (t != "All" && std::find(kOurTribes.begin(), kOurTribes.end(), t) == kOurTribes.end())
       return std::nullopt;
   c.seen_in = common::json_text(j, "seen_in");
-  c.first_seen = common::json_text(j, "first_seen");
   if (!c.sane()) return std::nullopt;
   return c;
 }
 
 std::vector<LearnedCard> CardLearner::observe(const EntityRegistry& reg) {
   std::vector<LearnedCard> learned;
+  // Only in the recruit half (odd game turns): in the combat half the tavern's controller holds
+  // the opponent's grown board, and the player's board holds combat copies.
+  const auto turn = whole(reg.game_tags.value(kTURN));
+  const int64_t g = std::max<int64_t>(turn.value_or(0), reg.turn_high_water);
+  if (g <= 0 || g % 2 == 0) return learned;
   const auto tavern = bartender_pid(reg);
   const auto friendly = reg.friendly_player_id;
   TagId attached_tag = reg.tag_names.find("ATTACHED");
@@ -244,7 +248,6 @@ std::vector<LearnedCard> CardLearner::observe(const EntityRegistry& reg) {
       cards_.emplace(cid, c);
       learned.push_back(c);
     } else if (better(c, it->second)) {
-      c.first_seen = it->second.first_seen;
       it->second = c;
       learned.push_back(c);
     }

@@ -24,6 +24,9 @@
 namespace hs_log_reader {
 
 inline constexpr const char* kLearnedCardsFile = "learned_cards.json";
+// While replaying a log, the learner looks at the entities after every this many lines: often
+// enough to see each tavern offer before it is bought or rolled away.
+inline constexpr size_t kLearnEveryLines = 40;
 
 struct LearnedCard {
   std::string card_id;
@@ -34,7 +37,6 @@ struct LearnedCard {
   std::vector<std::string> tribes;    // our tribe names ("Beast", "Mech", ...); "All" alone
   std::vector<std::string> keywords;  // the card data's flag names ("taunt", "deathrattle", ...)
   std::string seen_in;                // "tavern", "hand" or "board"
-  std::string first_seen;             // the log's time stamp of the line, or empty
 
   nlohmann::json to_json() const;
   // Absent when the record is malformed or names nonsense.
@@ -44,7 +46,9 @@ struct LearnedCard {
   bool operator==(const LearnedCard&) const = default;
 };
 
-// Watches a game's entities and learns each minion the first time it is seen at its base state.
+// Watches a game's entities and learns each minion the first time it is seen at its base state,
+// during the recruit half of a turn (the combat half shows the opponent's board under the tavern's
+// controller and combat copies on the player's).
 class CardLearner {
  public:
   // Looks over the registry's current entities and returns the cards learned by this call.

@@ -22,6 +22,7 @@ struct Learning : ::testing::Test {
   void SetUp() override {
     m.latch_friendly();
     m.add(20, "TB_BaconShopBob", "PLAY", 0, kTavern);
+    m.game_turn(3);  // a recruit half
   }
   // A minion as the game creates it: a name, a type and its facts.
   void minion(int64_t id, const std::string& cid, const std::string& name, const char* zone,
@@ -123,6 +124,14 @@ TEST_F(Learning, TheTavernCopyIsTrustedOverAHandOrBoardCopy) {
   EXPECT_EQ((std::tuple{c.seen_in, c.atk, c.health}), (std::tuple{"tavern", 2, 3}));
   minion(72, "BG99_070", "Climber", "HAND", 2, {{"ATK", "1"}, {"HEALTH", "1"}});
   EXPECT_TRUE(learner.observe(m.r).empty()) << "a hand copy never replaces the tavern's";
+}
+
+TEST_F(Learning, TheCombatHalfTeachesNothing) {
+  // the opponent's grown board sits under the tavern's controller while the combat is played
+  m.game_turn(4);
+  minion(90, "BG99_090", "Grown", "PLAY", kTavern, {{"ATK", "30"}, {"HEALTH", "30"}});
+  EXPECT_TRUE(learner.observe(m.r).empty());
+  EXPECT_TRUE(learner.cards().empty());
 }
 
 TEST_F(Learning, ANameArrivingLaterIsWaitedFor) {
