@@ -54,6 +54,12 @@ def convert_entity(e):
                      ("COST", "cost"), ("ARMOR", "armor")):
         if src in tags:
             card[dst] = tags[src]
+    # The definitions leave out tags whose value is 0: a minion with no ATK has 0 attack, a
+    # hero power with no COST costs nothing.
+    if card.get("type") == "MINION":
+        card.setdefault("attack", 0)
+    if card.get("type") == "HERO_POWER":
+        card.setdefault("cost", 0)
     first = RACES.get(tags.get("CARDRACE"))
     all_races = ([first] if first else []) + [r for r in races if r != first]
     if all_races:

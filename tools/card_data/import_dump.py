@@ -18,7 +18,9 @@ tools/card_data/source/bg_cards_source.json with the source, game build and date
 (a rerun without a dump reads that file back); (2) merges them into minions.txt and others.json;
 (3) writes the three card files (make_card_data.py) and updates hero_db_full.json, anomaly_db.json,
 trinket_db.json and tavern_spell_db.json in data/, and writes data/card_data_source.json naming the
-source of every file it wrote.
+source of every file it wrote. A hero hero_db_full.json lacks is listed there instead of added
+(its facts are in the card files): its favoured compositions, power type, notes and placement in
+meta_data.json are ours to write.
 
 The merge: a minion the dump carries takes the dump's card id, tribes, tier, stats, keywords and
 golden id; a pool minion the table lacks is added; a minion the table lists that the dump carries
@@ -73,6 +75,9 @@ def clean_text(text):
     if not text:
         return ""
     t = html.unescape(text)
+    t = t.split("@")[0] if re.search(r"\{\d\}", t) else t  # a counter's first form only
+    t = re.sub(r"\|4\(([^,)]*),([^)]*)\)", lambda m: m.group(2).strip(), t)
+    t = re.sub(r"<i>\([^()]*\{\d\}[^()]*\)</i>", "", t)  # "(N turns left!)" while counting
     t = re.sub(r"</?[a-zA-Z][^>]*>", "", t)
     t = t.replace("[x]", "").replace("_", " ").replace("\n", " ")
     t = re.sub(r"[$#](\d+)", r"\1", t)
@@ -285,8 +290,14 @@ def merge_others(others, dump):
 # ---- 3. the knowledge files -----------------------------------------------------------------
 
 def update_heroes(heroes, dump, minion_names):
+    """hero_db_full.json with the dump's facts on its heroes; and the dump's heroes it lacks,
+    whose favoured compositions, power type, notes and placement a maintainer still writes."""
+    missing = []
     for hero in sorted(dump.heroes, key=lambda h: h["name"]):
-        rec = heroes.setdefault(hero["name"], {})
+        if hero["name"] not in heroes:
+            missing.append(hero["name"])
+            continue
+        rec = heroes[hero["name"]]
         if isinstance(hero.get("armor"), int):
             rec["armor"] = hero["armor"]
         hp = hero_power_of(hero, dump)
@@ -302,7 +313,7 @@ def update_heroes(heroes, dump, minion_names):
             text = clean_text(dump.by_dbf[hero["battlegroundsBuddyDbfId"]].get("text"))
             if text:
                 rec["buddy_text"] = text
-    return heroes
+    return heroes, missing
 
 
 def update_named(db, dump, card_type, make):
@@ -383,7 +394,8 @@ def run(dump_doc, in_root, out_root):
     names = {r["name"] for r in rows}
     files = {"bg_card_data.json": "minions", "bg_cards_truth.json": "minions and heroes",
              "audit/bg_cards_truth.json": "minions and heroes"}
-    heroes = update_heroes(read_json(os.path.join(data_in, "hero_db_full.json")), dump, names)
+    heroes, missing = update_heroes(read_json(os.path.join(data_in, "hero_db_full.json")), dump,
+                                    names)
     write(os.path.join(data_out, "hero_db_full.json"), dump_json(heroes))
     files["hero_db_full.json"] = "armour, hero powers and buddies"
     for name, card_type, make in (("anomaly_db.json", "BATTLEGROUND_ANOMALY", anomaly),
@@ -398,7 +410,8 @@ def run(dump_doc, in_root, out_root):
         write(os.path.join(data_out, name), dump_json(update_named(db, dump, card_type, make)))
     provenance = {"_meta": dump.meta,
                   "files": {f: f"{what} from the card dump above" for f, what in files.items()},
-                  "counts": counts(rows, others)}
+                  "counts": counts(rows, others),
+                  "heroes_hero_db_full_lacks": missing}
     write(os.path.join(data_out, "card_data_source.json"), dump_json(provenance))
     return provenance
 

@@ -11,6 +11,7 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import carddefs_to_json  # noqa: E402
 import import_dump  # noqa: E402
 import make_card_data  # noqa: E402
 
@@ -116,9 +117,10 @@ class ImportTest(unittest.TestCase):
             "hp_text": "Passive. After you kill 25 enemy minions, get Sulfuras. (@ left!)",
             "sequencing_note": "kept", "hero_power": "DIE, INSECTS!", "buddy": "Lucifron",
             "buddy_text": "Your end of turn effects trigger an extra time."})
-        self.assertEqual(db["Kel'Thuzad"], {
-            "armor": 5, "hero_power": "Worthy Sacrifice", "cost": 1,
-            "hp_text": "Choose a minion. Destroy it and summon a copy."})
+        # a hero the file lacks is listed for a maintainer, not added half-written
+        self.assertNotIn("Kel'Thuzad", db)
+        self.assertEqual(self.data["card_data_source.json"]["heroes_hero_db_full_lacks"],
+                         ["Kel'Thuzad"])
 
     def test_anomalies_trinkets_and_spells_keep_their_own_members(self):
         self.assertEqual(self.data["anomaly_db.json"]["Secrets of Norgannon"],
@@ -172,10 +174,66 @@ class InputTest(unittest.TestCase):
             ("<b>Battlecry:</b> Get 2\n<b>Blood Gems</b>.", "Battlecry: Get 2 Blood Gems."),
             ("[x]Deal $3 damage_to a\nminion.", "Deal 3 damage to a minion."),
             ("&lt;b&gt;Taunt&lt;/b&gt;", "Taunt"),
+            ("[x]On Turn 8, choose a\nGreater <b>Trinket</b> to buy.\n<i>({0} |4(turn, turns) "
+             "left!)</i>@[x]On Turn 8, choose a\nGreater <b>Trinket</b> to buy.\n<i>(Done!)</i>",
+             "On Turn 8, choose a Greater Trinket to buy."),
+            ("<b>Passive.</b> After 25 kills, get Sulfuras. <i>(@ left!)</i>",
+             "Passive. After 25 kills, get Sulfuras. (@ left!)"),
             (None, ""),
         ]:
             with self.subTest(raw=raw):
                 self.assertEqual(import_dump.clean_text(raw), clean)
+
+
+CARDDEFS = """<?xml version="1.0" encoding="utf-8"?>
+<CardDefs build="253932">
+<Entity CardID="BG_X_1" ID="11" version="2">
+  <Tag enumID="185" name="CARDNAME" type="LocString"><enUS>Scrap Hound</enUS><deDE>x</deDE></Tag>
+  <Tag enumID="184" name="CARDTEXT" type="LocString"><enUS>&lt;b&gt;Taunt&lt;/b&gt;</enUS></Tag>
+  <Tag enumID="45" name="HEALTH" type="Int" value="4"/>
+  <Tag enumID="183" name="CARD_SET" type="Int" value="1453"/>
+  <Tag enumID="190" name="TAUNT" type="Int" value="1"/>
+  <Tag enumID="200" name="CARDRACE" type="Int" value="17"/>
+  <Tag enumID="202" name="CARDTYPE" type="Int" value="4"/>
+  <Tag enumID="1429" name="BACON_TRIPLE_UPGRADE_MINION_ID" type="Int" value="12"/>
+  <Tag enumID="1440" name="TECH_LEVEL" type="Int" value="2"/>
+  <Tag enumID="1456" name="IS_BACON_POOL_MINION" type="Int" value="1"/>
+  <Tag enumID="2542" name="1" type="Int" value="1"/>
+</Entity>
+<Entity CardID="BG_X_H" ID="20" version="2">
+  <Tag enumID="185" name="CARDNAME" type="LocString"><enUS>Test Hero</enUS></Tag>
+  <Tag enumID="45" name="HEALTH" type="Int" value="30"/>
+  <Tag enumID="202" name="CARDTYPE" type="Int" value="3"/>
+  <Tag enumID="292" name="ARMOR" type="Int" value="12"/>
+  <Tag cardID="BG_X_Hp" enumID="380" name="HERO_POWER" type="Card" value="21"/>
+  <Tag enumID="1491" name="BACON_HERO_CAN_BE_DRAFTED" type="Int" value="1"/>
+</Entity>
+<Entity CardID="BG_X_Hp" ID="21" version="2">
+  <Tag enumID="185" name="CARDNAME" type="LocString"><enUS>Free Power</enUS></Tag>
+  <Tag enumID="202" name="CARDTYPE" type="Int" value="10"/>
+</Entity>
+</CardDefs>
+"""
+
+
+class CardDefsTest(unittest.TestCase):
+    def test_the_xml_definitions_become_the_public_format(self):
+        build, cards = carddefs_to_json.convert(CARDDEFS)
+        self.assertEqual(build, "253932")
+        by_id = {c["id"]: c for c in cards}
+        self.assertEqual(by_id["BG_X_1"], {
+            "id": "BG_X_1", "dbfId": 11, "name": "Scrap Hound", "type": "MINION",
+            "set": "BATTLEGROUNDS", "techLevel": 2, "health": 4, "attack": 0,
+            "race": "MECHANICAL", "races": ["MECHANICAL", "BEAST"], "mechanics": ["TAUNT"],
+            "text": "<b>Taunt</b>", "isBattlegroundsPoolMinion": True,
+            "battlegroundsPremiumDbfId": 12})
+        self.assertEqual((by_id["BG_X_H"]["armor"], by_id["BG_X_H"]["heroPowerDbfId"],
+                          by_id["BG_X_H"]["battlegroundsHero"]), (12, 21, True))
+        self.assertEqual(by_id["BG_X_Hp"]["cost"], 0)  # a power without COST costs nothing
+
+    def test_other_documents_are_refused(self):
+        with self.assertRaises(ValueError):
+            carddefs_to_json.convert("<Other/>")
 
 
 if __name__ == "__main__":
