@@ -64,6 +64,7 @@ KEPT_FIELDS = ["id", "dbfId", "name", "type", "techLevel", "race", "races", "att
                "battlegroundsNormalDbfId", "battlegroundsHero", "battlegroundsSkinParentId",
                "heroPowerDbfId", "battlegroundsBuddyDbfId", "spellSchool", "set"]
 BG_TYPES = {"BATTLEGROUND_ANOMALY", "BATTLEGROUND_TRINKET", "BATTLEGROUND_SPELL"}
+TRINKET_TEXT_ROOM = 80  # the trinket ranking shows this many characters
 
 
 class ImportError_(Exception):
@@ -316,14 +317,20 @@ def update_heroes(heroes, dump, minion_names):
     return heroes, missing
 
 
-def update_named(db, dump, card_type, make):
+def update_named(db, dump, card_type, make, add_new=True):
+    """The file's records with the dump's facts; the names it lacks are added, or (add_new false,
+    for records whose judgement we write) returned for a maintainer."""
+    missing = []
     for c in sorted(dump.cards, key=lambda c: c["name"]):
         if c.get("type") != card_type or c.get("battlegroundsNormalDbfId"):
             continue
         if card_type == "BATTLEGROUND_SPELL" and not c.get("isBattlegroundsPoolSpell"):
             continue
+        if c["name"] not in db and not add_new:
+            missing.append(c["name"])
+            continue
         db[c["name"]] = make(db.get(c["name"], {}), c)
-    return db
+    return db, missing
 
 
 def anomaly(rec, c):
@@ -342,8 +349,12 @@ def trinket(rec, c):
         rec["tier"] = "lesser"
     if isinstance(c.get("cost"), int):
         rec["cost"] = c["cost"]
-    if clean_text(c.get("text")):
-        rec["text"] = clean_text(c.get("text"))
+    text = clean_text(c.get("text"))
+    if text and len(text) <= TRINKET_TEXT_ROOM:
+        rec["text"] = text
+        rec.pop("game_text", None)
+    elif text:
+        rec["game_text"] = text  # ours stays on screen: the game's is longer than the room
     return rec
 
 
@@ -394,10 +405,11 @@ def run(dump_doc, in_root, out_root):
     names = {r["name"] for r in rows}
     files = {"bg_card_data.json": "minions", "bg_cards_truth.json": "minions and heroes",
              "audit/bg_cards_truth.json": "minions and heroes"}
-    heroes, missing = update_heroes(read_json(os.path.join(data_in, "hero_db_full.json")), dump,
-                                    names)
+    heroes, heroes_lacking = update_heroes(
+        read_json(os.path.join(data_in, "hero_db_full.json")), dump, names)
     write(os.path.join(data_out, "hero_db_full.json"), dump_json(heroes))
     files["hero_db_full.json"] = "armour, hero powers and buddies"
+    lacking = {}
     for name, card_type, make in (("anomaly_db.json", "BATTLEGROUND_ANOMALY", anomaly),
                                   ("trinket_db.json", "BATTLEGROUND_TRINKET", trinket),
                                   ("tavern_spell_db.json", "BATTLEGROUND_SPELL", tavern_spell)):
@@ -407,11 +419,17 @@ def run(dump_doc, in_root, out_root):
             continue  # the dump carries none: the file stays as it is
         db = read_json(os.path.join(data_in, name))
         files[name] = card_type.lower().replace("battleground_", "") + " texts and costs"
-        write(os.path.join(data_out, name), dump_json(update_named(db, dump, card_type, make)))
+        # a trinket's impact and favoured compositions are ours to judge: new ones are listed
+        db, missing = update_named(db, dump, card_type, make, add_new=name != "trinket_db.json")
+        if missing:
+            lacking[name] = missing
+        write(os.path.join(data_out, name), dump_json(db))
     provenance = {"_meta": dump.meta,
                   "files": {f: f"{what} from the card dump above" for f, what in files.items()},
                   "counts": counts(rows, others),
-                  "heroes_hero_db_full_lacks": missing}
+                  "heroes_hero_db_full_lacks": heroes_lacking}
+    if lacking:
+        provenance["cards_the_files_lack"] = lacking
     write(os.path.join(data_out, "card_data_source.json"), dump_json(provenance))
     return provenance
 

@@ -129,6 +129,14 @@ class ImportTest(unittest.TestCase):
         self.assertEqual(self.data["trinket_db.json"]["Karazhan Chess Set"],
                          {"tier": "greater", "impact": "HIGH", "cost": 5,
                           "text": "Start of Combat: Summon copies.", "favored_comps": ["Any"]})
+        # a game text longer than the ranking's room stays beside ours; a new trinket is listed
+        brew = self.data["trinket_db.json"]["Booty Bay Brew"]
+        self.assertEqual((brew["cost"], brew["text"]),
+                         (3, "End of turn: Pirates gain stats per unspent Gold."))
+        self.assertTrue(brew["game_text"].startswith("At the end of your turn"))
+        self.assertNotIn("Brand New Bauble", self.data["trinket_db.json"])
+        self.assertEqual(self.data["card_data_source.json"]["cards_the_files_lack"],
+                         {"trinket_db.json": ["Brand New Bauble"]})
         self.assertEqual(self.data["tavern_spell_db.json"], {
             "Tavern Coin": {"text": "Gain 1 Gold.", "cost": 1},
             "Fresh Tab": {"text": "Gain 2 Gold next turn.", "cost": 1, "tier": 1}})
