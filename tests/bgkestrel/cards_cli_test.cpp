@@ -66,6 +66,22 @@ TEST(BgkestrelCards, LearnedListsWhatTheLogTaughtAndWhereItDisagrees) {
   EXPECT_EQ(c["card"]["facts"]["race"], "Naga");
 }
 
+// A card our files do not know is named in the snapshot at once (the log prints its name), and
+// `--learn` keeps its facts for the next start.
+TEST(BgkestrelCards, ANewCardIsNamedAtOnceAndLearnedForTheNextStart) {
+  const auto log = test_support::fixture("learn_new_card.log").string();
+  auto snap = test::run_shell(bgkestrel() + " replay " + log + " 2>/dev/null");
+  ASSERT_EQ(snap.status, 0);
+  EXPECT_EQ(json::parse(snap.out)["shop"], json({"Tidepool Newcomer", "Tidepool Newcomer"}));
+  test_support::TempDir dir;
+  auto j = run_json("--learn " + log + " --data-folder " + dir.path().string());
+  EXPECT_EQ(j["seen"], 1) << "the golden copy teaches nothing";
+  auto c = run_json("--card \"Tidepool Newcomer\" --data-folder " + dir.path().string());
+  EXPECT_EQ(c["card"]["facts"]["tier"], 3);
+  EXPECT_EQ(c["card"]["facts"]["race"], "Naga");
+  EXPECT_TRUE(c["card"]["facts"]["taunt"].get<bool>());
+}
+
 TEST(BgkestrelCards, LearnKeepsWhatALogShowsInTheFile) {
   test_support::TempDir dir;
   auto j = run_json("--learn " + (test_support::source_dir() / "data/demo/Power.log").string() +
