@@ -87,7 +87,14 @@ def clean_text(text):
 
 # ---- 1. the extract -------------------------------------------------------------------------
 
+KEPT_TYPES = {"MINION", "HERO", "HERO_POWER"} | BG_TYPES
+
+
 def is_bg_card(c):
+    """A Battlegrounds card of a kind we read: enchantments, skins and the like are left out, so
+    the saved extract of a full dump stays small."""
+    if c.get("type") not in KEPT_TYPES or c.get("battlegroundsSkinParentId"):
+        return False
     if c.get("set") == "BATTLEGROUNDS" or c.get("techLevel") or c.get("battlegroundsHero"):
         return True
     if c.get("type") in BG_TYPES or c.get("isBattlegroundsPoolMinion"):
