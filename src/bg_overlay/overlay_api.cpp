@@ -9,6 +9,7 @@
 #include "bg_overlay/state.h"
 #include "common/console.h"
 #include "common/text.h"
+#include "hs_log_reader/learned_cards.h"
 #include "hs_log_reader/log_reader.h"
 
 namespace bg_overlay {
@@ -70,7 +71,15 @@ std::string trace_text(const std::exception& e) {
 
 class LogReaderSource : public SnapshotSource {
  public:
-  explicit LogReaderSource(hs_log_reader::LogReaderOptions o) : reader_(std::move(o)) {}
+  LogReaderSource(hs_log_reader::LogReaderOptions o,
+                  std::optional<std::filesystem::path> learned_cards)
+      : reader_(std::move(o)) {
+    if (!learned_cards) return;
+    learned_.emplace(*learned_cards);
+    if (auto problem = learned_->load()) common::console_tagged("cards", *problem);
+    for (const auto& c : learned_->cards()) learner_.add_known(c);
+    reader_.on_snapshot = [this](const hs_log_reader::EntityRegistry& r) { learn(r); };
+  }
   void start() override { reader_.start(); }
   void stop() override { reader_.stop(); }
   Json snapshot() override {
@@ -84,19 +93,37 @@ class LogReaderSource : public SnapshotSource {
   }
 
  private:
+  // Each minion first seen at its base state goes into the learned cards file at once, so the
+  // next start has it; a file that cannot be written is reported once and learning goes on.
+  void learn(const hs_log_reader::EntityRegistry& r) {
+    auto fresh = learner_.observe(r);
+    if (fresh.empty() || !learned_->add(fresh)) return;
+    try {
+      learned_->save();
+      for (const auto& c : fresh) common::console_tagged("cards", "learned " + c.name);
+    } catch (const std::exception& e) {
+      if (!save_failed_) common::console_tagged("cards", e.what());
+      save_failed_ = true;
+    }
+  }
+
   hs_log_reader::LogReader reader_;
+  hs_log_reader::CardLearner learner_;
+  std::optional<hs_log_reader::LearnedCardStore> learned_;
+  bool save_failed_ = false;
 };
 
 }  // namespace
 
 SourceFactory log_reader_factory(std::optional<std::filesystem::path> log,
-                                 std::shared_ptr<const hs_log_reader::ReferenceData> reference) {
-  return [log, reference]() -> std::unique_ptr<SnapshotSource> {
+                                 std::shared_ptr<const hs_log_reader::ReferenceData> reference,
+                                 std::optional<std::filesystem::path> learned_cards) {
+  return [log, reference, learned_cards]() -> std::unique_ptr<SnapshotSource> {
     hs_log_reader::LogReaderOptions o;
     o.reference = reference;
     o.wait_for_log = true;
     if (log) o.places = hs_log_reader::default_log_places(*log);
-    return std::make_unique<LogReaderSource>(std::move(o));
+    return std::make_unique<LogReaderSource>(std::move(o), learned_cards);
   };
 }
 

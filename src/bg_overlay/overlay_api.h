@@ -45,9 +45,11 @@ using SourceFactory = std::function<std::unique_ptr<SnapshotSource>()>;
 // The log reader with its defaults (the newest Power.log), or pinned to `log` when given. With
 // no log yet it waits for one (the state shows the waiting) instead of failing.
 // `reference` is the tracker's loaded reference data (loaded by the reader itself when null).
+// With `learned_cards`, the minions the game shows that the learner takes are kept in that file.
 SourceFactory log_reader_factory(
     std::optional<std::filesystem::path> log = std::nullopt,
-    std::shared_ptr<const hs_log_reader::ReferenceData> reference = nullptr);
+    std::shared_ptr<const hs_log_reader::ReferenceData> reference = nullptr,
+    std::optional<std::filesystem::path> learned_cards = std::nullopt);
 
 struct ApiOptions {
   std::filesystem::path config_path;  // CONFIG_PATH

@@ -13,6 +13,7 @@
 #include "bgkestrel/commands.h"
 #include "bgkestrel/turn_walk.h"
 #include "common/console.h"
+#include "hs_log_reader/learned_cards.h"
 #include "hs_log_reader/log_reader.h"
 #include "platform/headless_toolkit.h"
 
@@ -23,9 +24,11 @@ namespace {
 namespace bo = bg_overlay;
 namespace hs = hs_log_reader;
 
-std::unique_ptr<bo::Subsystems> load_overlay(std::optional<uint64_t> forecast_seed = {}) {
+std::unique_ptr<bo::Subsystems> load_overlay(
+    std::optional<uint64_t> forecast_seed = {},
+    const std::optional<std::filesystem::path>& learned_cards = std::nullopt) {
   try {
-    return bo::load_subsystems(common::Folders::from_process(), forecast_seed);
+    return bo::load_subsystems(common::Folders::from_process(), forecast_seed, learned_cards);
   } catch (const std::exception& e) {
     throw UsageError{e.what()};
   }
@@ -74,12 +77,14 @@ int run_headless(const std::optional<std::string>& log) {
   if (log) log_path = std::filesystem::absolute(*log);
   std::error_code ec;
   std::filesystem::current_path(common::program_folder(), ec);
-  auto sub = load_overlay();
-  auto folders = sub->folders;
+  // The player's data folder holds the settings and the cards learned from the log.
+  const std::filesystem::path data_folder = common::Folders::from_process().resource;
+  const auto learned_cards = data_folder / hs::kLearnedCardsFile;
+  auto sub = load_overlay({}, learned_cards);
   platform::HeadlessToolkit toolkit;
   bo::ApiOptions opts;
-  opts.config_path = folders.resource / "overlay_config.json";
-  opts.make_reader = bo::log_reader_factory(log_path, sub->reference);
+  opts.config_path = data_folder / "overlay_config.json";
+  opts.make_reader = bo::log_reader_factory(log_path, sub->reference, learned_cards);
   // The screen is measured as the windowed start-up does; without windows it is only reported.
   bo::ScreenSize screen = bo::measure_screen(nullptr);
   common::console_tagged("overlay", "headless: no windows (screen taken as " +

@@ -15,6 +15,7 @@ const std::vector<Command>& command_table() {
     for (auto& c : combat_commands()) t.push_back(std::move(c));
     for (auto& c : overlay_commands()) t.push_back(std::move(c));
     t.push_back(setup_logging_command());
+    t.push_back(cards_command());
     return t;
   }();
   return table;

@@ -29,6 +29,7 @@ const std::vector<Command>& command_table();
 int run(int argc, const char* const* argv);
 
 Command replay_command();
+Command cards_command();
 std::vector<Command> engine_commands();
 std::vector<Command> advice_commands();
 std::vector<Command> combat_commands();

@@ -308,6 +308,7 @@ void LogReader::stop() {
 
 std::optional<MatchSnapshot> LogReader::snapshot() {
   std::lock_guard<std::mutex> g(lock_);
+  if (on_snapshot) on_snapshot(registry);
   return builder->snapshot();
 }
 

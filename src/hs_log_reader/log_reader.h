@@ -119,6 +119,9 @@ class LogReader {
   EntityRegistry registry;
   PowerLogParser parser{registry};
   std::optional<GameStateBuilder> builder;
+  // Called under the reader lock at each snapshot with the registry as parsed so far: the
+  // learner of new cards looks at the game's entities there. Set before start().
+  std::function<void(const EntityRegistry&)> on_snapshot;
 
  private:
   void _run(std::stop_token stop);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api_fakes.h"
+#include "hs_log_reader/learned_cards.h"
 
 namespace bg_overlay {
 namespace {
@@ -157,6 +158,41 @@ TEST(PumpThread, FollowsARealLogThroughTheLogReader) {
   EXPECT_EQ(s["meta"]["hero"], "Sir Finley Mrrgglton");
   EXPECT_EQ(s["board"].size(), 2u);
   EXPECT_NE(out.find("[diag] turn=2 "), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace bg_overlay
+
+namespace bg_overlay {
+namespace {
+
+// A minion the shipped data lacks, offered in the tavern of a followed game, is kept in the
+// learned cards file at once (its golden copy teaches nothing) and is known at the next start.
+TEST(PumpThread, LearnsANewMinionFromTheFollowedLogForTheNextStart) {
+  test_support::TempDir logs, player;
+  auto session = logs / "Hearthstone_2026_01_01_10_00_00";
+  test_support::write_file(session / "Power.log",
+                           test_support::read_file(test_support::fixture("learn_new_card.log")));
+  const auto learned = player / "learned_cards.json";
+  test::Bridge b([&](ApiOptions& o) {
+    o.poll_interval = std::chrono::milliseconds(5);
+    o.make_reader = log_reader_factory(logs.path(), test::real_knowledge().reference, learned);
+  });
+  auto w = b.toolkit.create_window({"BG Kestrel TopLeft", "p.html", 1, 1, 0, 0});
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(b.api->start_reader(), Json({{"ok", true}}));
+  for (size_t n = 1; !std::filesystem::exists(learned); ++n) b.toolkit.wait_for_scripts(w, n);
+  b.api->stop_reader();
+  b.api->join_pump();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("learned Tidepool Newcomer"), std::string::npos) << out;
+  hs_log_reader::LearnedCardStore store(learned);
+  ASSERT_EQ(store.load(), std::nullopt);
+  ASSERT_EQ(store.cards().size(), 1u);
+  EXPECT_EQ(store.cards()[0].card_id, "BG99_777");
+  auto next = load_subsystems(test::data_folders(), std::nullopt, learned);
+  EXPECT_EQ(next->engine.cards.get_card_tier("Tidepool Newcomer"), 3);
+  EXPECT_EQ(next->reference->name_to_race.at("Tidepool Newcomer"), "Naga");
 }
 
 }  // namespace
