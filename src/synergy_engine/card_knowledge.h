@@ -41,6 +41,9 @@ class CardKnowledge {
   std::unordered_map<std::string, int> CARD_PRIORITY;
 };
 
+// The first existing copy of one of the engine's data files, in the search every reader of a
+// shared file uses (common::find_shared_data_file), so the engine, the combat simulator, the
+// hero advisor and the overlay never read different copies of one file.
 std::optional<std::filesystem::path> _find_data_file(const common::Folders& folders,
                                                      const std::string& file_name);
 std::vector<std::string> _auto_tags(const nlohmann::json& record);
