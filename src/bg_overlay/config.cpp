@@ -3,7 +3,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -129,11 +128,10 @@ Json load_config(const std::filesystem::path& path) {
     cfg = default_config();
     save_config(path, cfg);
   } else {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    cfg = Json::parse(buf.str());
+    std::string problem;
+    auto text = common::read_text_file(path, &problem);
+    if (!text) throw std::runtime_error("cannot read " + path.string() + ": it " + problem);
+    cfg = Json::parse(*text);
   }
   if (!cfg.is_object()) throw std::runtime_error(path.string() + " is not a JSON object");
   apply_launch_lock(cfg);

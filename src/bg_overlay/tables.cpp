@@ -1,13 +1,12 @@
 // Loading the overlay's data tables; every failure gives an empty table.
 #include "bg_overlay/tables.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "common/console.h"
 #include "common/data_file.h"
 #include "common/data_search.h"
+#include "common/json_read.h"
 
 namespace bg_overlay {
 
@@ -71,11 +70,10 @@ std::unordered_map<std::string, double> _load_win_impacts(const std::filesystem:
   }
   Json doc;
   try {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path.string());
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    doc = Json::parse(buf.str());
+    std::string problem;
+    auto text = common::read_text_file(path, &problem);
+    if (!text) throw std::runtime_error(path.string() + " " + problem);
+    doc = Json::parse(*text);
   } catch (const std::exception& e) {
     if (report)
       common::console_tagged("bg_overlay",

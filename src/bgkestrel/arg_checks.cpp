@@ -57,6 +57,8 @@ CLI::Validator iterations_range() {
       "1.." + std::to_string(kMaxIterations));
 }
 
+const CLI::Validator kIterationRange = iterations_range();
+
 std::string closest_name(std::string_view name, const std::vector<std::string>& known) {
   std::string best;
   size_t best_d = SIZE_MAX;

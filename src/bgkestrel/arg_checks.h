@@ -31,6 +31,8 @@ std::string repaired_name(std::string text);
 // becomes kMaxIterations with one line on standard error; anything else is refused with the
 // range.
 CLI::Validator iterations_range();
+// The same validator as one shared object, for the option's declaration.
+extern const CLI::Validator kIterationRange;
 
 // The known name nearest to `name` by edit distance (ties: the first in `known`), or empty
 // when `known` is empty.

@@ -100,7 +100,14 @@ Command guide_command() {
       [](const nlohmann::json& given) {
         nlohmann::json s = given;
         if (s.contains("comp") && !s.contains("best_comp")) s["best_comp"] = s["comp"];
-        auto lib = vo::GuideLibrary::load(common::Folders::from_process());
+        const auto folders = common::Folders::from_process();
+        auto lib = vo::GuideLibrary::load(folders);
+        // The guide reads no card data of its own; the card names are checked against the
+        // composition engine's when it loads.
+        try {
+          warn_unknown_cards(se::CardKnowledge::load(folders), state_card_names(s));
+        } catch (const std::exception&) {
+        }
         if (!lib.available()) {
           throw UsageError{
               "the guide compositions are unavailable: comp_db.json is not a JSON "

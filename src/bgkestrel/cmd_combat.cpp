@@ -33,40 +33,40 @@ struct SimulateOptions {
 };
 
 Command simulate_command() {
-  return {"simulate", "Forecast a combat between two boards", [](CLI::App& sub) {
-            auto o = std::make_shared<SimulateOptions>();
-            sub.add_option("--friendly", o->friendly, "friendly board, separated by |")->required();
-            sub.add_option("--enemy", o->enemy, "enemy board, separated by |")->required();
-            sub.add_option("--iterations", o->iterations, "combats to run")
-                ->transform(iterations_range());
-            sub.add_option("--seed", o->seed, "seed for a repeatable forecast");
-            sub.add_flag("--log", o->log, "also play one combat and print its log");
-            sub.add_option("--friendly-hand", o->friendly_hand, "friendly hand, separated by |");
-            sub.add_option("--enemy-hand", o->enemy_hand, "enemy hand, separated by |");
-            return std::function<int()>([o] {
-              const auto k = ce::CombatKnowledge::load(common::Folders::from_process());
-              std::optional<ce::Rng> seeded;
-              if (o->seed) seeded.emplace(*o->seed);
-              ce::Rng& rng = seeded ? *seeded : ce::default_rng();
-              auto friendly = split_list(o->friendly), enemy = split_list(o->enemy);
-              std::optional<std::vector<std::string>> fh, eh;
-              if (o->friendly_hand) fh = split_list(*o->friendly_hand);
-              if (o->enemy_hand) eh = split_list(*o->enemy_hand);
-              warn_unknown_combat_cards(k, simulate_card_names(friendly, enemy, fh, eh));
-              const auto* fhp = fh ? &*fh : nullptr;
-              const auto* ehp = eh ? &*eh : nullptr;
-              auto monte = ce::monte_carlo(k, friendly, enemy, o->iterations, fhp, ehp, rng);
-              oj doc = {{"monte_carlo", monte.to_json()},
-                        {"combat_heatmap", ce::combat_heatmap(monte)},
-                        {"recommendation", ce::recommendation(monte)}};
-              if (o->log) {
-                doc["simulate_combat"] =
-                    ce::simulate_combat(k, friendly, enemy, fhp, ehp, rng).to_json();
-              }
-              print(doc);
-              return 0;
-            });
-          }};
+  return {
+      "simulate", "Forecast a combat between two boards", [](CLI::App& sub) {
+        auto o = std::make_shared<SimulateOptions>();
+        sub.add_option("--friendly", o->friendly, "friendly board, separated by |")->required();
+        sub.add_option("--enemy", o->enemy, "enemy board, separated by |")->required();
+        sub.add_option("--iterations", o->iterations, "combats to run")->transform(kIterationRange);
+        sub.add_option("--seed", o->seed, "seed for a repeatable forecast");
+        sub.add_flag("--log", o->log, "also play one combat and print its log");
+        sub.add_option("--friendly-hand", o->friendly_hand, "friendly hand, separated by |");
+        sub.add_option("--enemy-hand", o->enemy_hand, "enemy hand, separated by |");
+        return std::function<int()>([o] {
+          const auto k = ce::CombatKnowledge::load(common::Folders::from_process());
+          std::optional<ce::Rng> seeded;
+          if (o->seed) seeded.emplace(*o->seed);
+          ce::Rng& rng = seeded ? *seeded : ce::default_rng();
+          auto friendly = split_list(o->friendly), enemy = split_list(o->enemy);
+          std::optional<std::vector<std::string>> fh, eh;
+          if (o->friendly_hand) fh = split_list(*o->friendly_hand);
+          if (o->enemy_hand) eh = split_list(*o->enemy_hand);
+          warn_unknown_combat_cards(k, simulate_card_names(friendly, enemy, fh, eh));
+          const auto* fhp = fh ? &*fh : nullptr;
+          const auto* ehp = eh ? &*eh : nullptr;
+          auto monte = ce::monte_carlo(k, friendly, enemy, o->iterations, fhp, ehp, rng);
+          oj doc = {{"monte_carlo", monte.to_json()},
+                    {"combat_heatmap", ce::combat_heatmap(monte)},
+                    {"recommendation", ce::recommendation(monte)}};
+          if (o->log) {
+            doc["simulate_combat"] =
+                ce::simulate_combat(k, friendly, enemy, fhp, ehp, rng).to_json();
+          }
+          print(doc);
+          return 0;
+        });
+      }};
 }
 
 struct AnalyzeOptions {

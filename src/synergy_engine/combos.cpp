@@ -74,8 +74,8 @@ ComboAdvice ComboAdvice::load(const CardKnowledge& cards, const common::Folders&
                                "combo advice finds no combos");
   }
   json pairs = json::array();
-  for (const auto& path :
-       common::search_paths(common::PlaceList::kThreePlace, "combo_pairs.json", folders)) {
+  // The same places as combo_db.json and every other data file.
+  for (const auto& path : common::shared_data_paths("combo_pairs.json", folders)) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) continue;
     // Unreadable: an empty list at once; a document of another shape passes to the next place.

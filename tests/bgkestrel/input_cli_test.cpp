@@ -82,6 +82,12 @@ TEST(InputCli, StateFilesThatAreNotSmallRegularFilesAreRefused) {
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "bgkestrel: " + c.says + "\n");
   }
+  // A state whose names are not UTF-8 is refused whole, with exit 2.
+  test_support::write_file(dir / "bad.json", "{\"board\": [\"Scally\xffwag\"]}");
+  auto bad = err_of("comps --state " + (dir / "bad.json").string());
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out,
+            "bgkestrel: the state is not valid UTF-8 JSON: " + (dir / "bad.json").string() + "\n");
   auto piped = test::run_shell("head -c 17000000 /dev/zero | " + std::string(BGK_BIN_DIR) +
                                "/bgkestrel comps --state - 2>&1 >/dev/null");
   EXPECT_EQ(piped.status, 2);
@@ -165,6 +171,8 @@ TEST(InputCli, UnknownCardNamesWarnOncePerNameWithTheClosestKnownName) {
        "unknown card 'Imp Gang Bos' (closest known: 'Imp Gang Boss')"},
       {"discover --choices 'Scallywag|Wrath Weavr'",
        "unknown card 'Wrath Weavr' (closest known: 'Wrath Weaver')"},
+      {"guide --board 'Wrath Weaver|Titus Rivendar'",
+       "unknown card 'Titus Rivendar' (closest known: 'Titus Rivendare')"},
       {"hero-pick --heroes 'Sir Finley Mrrgglton|Patchwrk'",
        "unknown hero 'Patchwrk' (closest known: 'Patchwerk')"},
   };
