@@ -24,8 +24,8 @@ namespace common {
 std::vector<std::filesystem::path> shared_data_paths(std::string_view file_name,
                                                      const Folders& folders);
 
-// The first place of `shared_data_paths` where something by that name exists (a broken copy
-// counts: it is reported, not passed over), or absent.
+// The first place of `shared_data_paths` where something by that name exists, broken or not,
+// or absent: what tells a reader whose file is required a missing file from a broken one.
 std::optional<std::filesystem::path> find_shared_data_file(std::string_view file_name,
                                                            const Folders& folders);
 
