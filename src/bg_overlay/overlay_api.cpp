@@ -8,6 +8,7 @@
 #include "bg_overlay/config.h"
 #include "bg_overlay/state.h"
 #include "common/console.h"
+#include "common/json_read.h"
 #include "common/text.h"
 #include "hs_log_reader/learned_cards.h"
 #include "hs_log_reader/log_reader.h"
@@ -24,7 +25,7 @@ std::string plain(const Json& v) {
   if (v.is_null()) return "None";
   if (v.is_boolean()) return v.get<bool>() ? "True" : "False";
   if (v.is_string()) return v.get<std::string>();
-  return v.dump();
+  return common::json_dump(v);
 }
 
 std::string quoted(const std::string& s) {

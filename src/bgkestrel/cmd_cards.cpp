@@ -70,7 +70,8 @@ std::vector<hs::LearnedCard> learn_from_log(const std::string& log) {
 
 int run_cards(const CardsArgs& a) {
   const auto folders = common::Folders::from_process();
-  const fs::path data_folder = a.data_folder ? fs::path(*a.data_folder) : folders.resource;
+  const fs::path data_folder =
+      a.data_folder ? fs::path(*a.data_folder) : common::player_data_folder(folders.resource);
   hs::LearnedCardStore store(data_folder / hs::kLearnedCardsFile);
   auto problem = store.load();
   ojson out;

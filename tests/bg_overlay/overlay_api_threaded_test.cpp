@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -193,6 +195,113 @@ TEST(PumpThread, LearnsANewMinionFromTheFollowedLogForTheNextStart) {
   auto next = load_subsystems(test::data_folders(), std::nullopt, learned);
   EXPECT_EQ(next->engine.cards.get_card_tier("Tidepool Newcomer"), 3);
   EXPECT_EQ(next->reference->name_to_race.at("Tidepool Newcomer"), "Naga");
+}
+
+TEST(PumpThread, ManyPagesCallingAtOnceWhileThePumpRuns) {
+  // Given the five windows, a running pump and six page threads calling at the same time,
+  // while two more race start_reader against stop_reader.
+  test::Bridge b([](ApiOptions& o) { o.poll_interval = std::chrono::milliseconds(1); });
+  for (const char* t :
+       {"BG Kestrel TopLeft", "BG Kestrel TopRight", kLeftTitle, kRightTitle, kSettingsTitle}) {
+    b.window(t);
+  }
+  {
+    std::lock_guard l(b.source->mu);
+    b.source->next = Json{{"turn", 3}, {"board", {"Manasaber"}}, {"shop", Json::array()}};
+  }
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(b.api->start_reader(), Json({{"ok", true}}));
+  // Wait for the pump's first push before the pages start.
+  b.toolkit.wait_for_scripts(b.toolkit.windows().front(), 1);
+
+  constexpr int kRounds = 40;  // even, so every toggle ends where it started
+  std::atomic<int> bad_answers{0};
+  auto expect_ok = [&](const Json& a) {
+    if (a.value("ok", false) != true) ++bad_answers;
+  };
+  std::vector<std::function<void()>> jobs;
+  jobs.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      expect_ok(b.api->set_config(Json{{"preset", "solo"}, {"round", i}, {"modules", {}}}));
+    }
+  });
+  jobs.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) expect_ok(b.api->set_preset(i % 2 ? "duos" : "solo"));
+  });
+  jobs.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      expect_ok(b.api->save_custom_setup(Json{{"left", {"a", "b"}}, {"right", {i}}}));
+      expect_ok(b.api->save_modules_per_side(Json{{"left", {"x"}}, {"right", {"y"}}}));
+    }
+  });
+  jobs.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      expect_ok(b.api->toggle_click_through_mode());
+      expect_ok(b.api->toggle_settings());
+    }
+  });
+  jobs.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      expect_ok(b.api->hide_side_panels());
+      expect_ok(b.api->toggle_collapse_side(i % 2 ? "left" : "right"));
+      expect_ok(b.api->set_comp_lock(i % 2 ? Json("Beast Scaling") : Json(nullptr)));
+    }
+  });
+  jobs.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      (void)b.api->get_state();
+      (void)b.api->get_config();
+      expect_ok(b.api->set_selected_tribe(i % 2 ? Json("Beast") : Json(nullptr)));
+    }
+  });
+  std::atomic<int> started{0}, already{0}, other{0};
+  jobs.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      Json a = b.api->start_reader();
+      if (a == Json({{"ok", true}})) {
+        ++started;
+      } else if (a.value("error", "") == "reader already running") {
+        ++already;
+      } else {
+        ++other;
+      }
+    }
+  });
+  jobs.emplace_back([&] {
+    for (int i = 0; i < kRounds / 4; ++i) expect_ok(b.api->stop_reader());
+  });
+  std::vector<std::thread> pages;
+  for (auto& job : jobs) pages.emplace_back(job);
+  for (auto& t : pages) t.join();
+  b.api->stop_reader();
+  b.api->join_pump();
+  testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(bad_answers.load(), 0);
+  EXPECT_EQ(other.load(), 0);
+  EXPECT_EQ(started.load() + already.load(), kRounds);
+  EXPECT_FALSE(b.api->reader_held());
+  // Every started reader was stopped, exactly once.
+  EXPECT_EQ(b.source->started, b.source->stopped);
+  // The file on disk is the configuration in memory, whole, and no temporary file is left.
+  Json cfg = b.api->get_config();
+  EXPECT_EQ(Json::parse(test_support::read_file(b.dir / "overlay_config.json")), cfg);
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(b.dir.path())) {
+    ++files;
+    EXPECT_EQ(e.path().filename(), "overlay_config.json");
+  }
+  EXPECT_EQ(files, 1u);
+  // An even number of toggles leaves the windows as they began: the flags and the windows
+  // agree even when two toggles ran at once.
+  for (auto id : b.toolkit.windows()) {
+    auto r = b.toolkit.record(id);
+    SCOPED_TRACE(r.setup.title);
+    EXPECT_FALSE(r.click_through);
+    if (r.setup.title == kSettingsTitle) continue;
+    EXPECT_TRUE(r.visible);
+  }
+  EXPECT_EQ(b.api->toggle_click_through_mode()["click_through"], true);
 }
 
 }  // namespace
