@@ -18,12 +18,16 @@ $(BUILD)/release/build.ninja: CMakeLists.txt | bootstrap
 
 DEMO_LOG = data/demo/Power.log
 
-# Until the overlay has windows: the demo match played turn by turn into a temporary session
-# folder, followed live by `bgkestrel --headless` (SPEED=4 plays four times as fast).
+# The demo match played turn by turn into a temporary session folder and followed live by the
+# overlay (SPEED=4 plays four times as fast): in its windows when a desktop is there (DISPLAY
+# set), else in the fallback mode below.
 SPEED ?= 1
+# Without a desktop: `headless` prints the [diag] lines; `serve` (the browser mode) once it lands.
+RUN_FALLBACK ?= headless
+RUN_MODE ?= $(if $(DISPLAY),windows,$(RUN_FALLBACK))
 run: bootstrap $(BUILD)/release/build.ninja
 	cmake --build $(BUILD)/release -j $(JOBS) --target hs_log_reader_cli bgkestrel
-	BIN=$(BUILD)/release/bin SPEED=$(SPEED) DEMO_LOG=$(DEMO_LOG) ./tools/run_demo.sh
+	BIN=$(BUILD)/release/bin SPEED=$(SPEED) DEMO_LOG=$(DEMO_LOG) MODE=$(RUN_MODE) ./tools/run_demo.sh
 
 test: bootstrap $(BUILD)/release/build.ninja
 	cmake --build $(BUILD)/release -j $(JOBS)

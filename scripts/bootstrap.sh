@@ -7,6 +7,10 @@ PACKAGES=(
   nlohmann-json3-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libre2-dev
   clang libclang-rt-dev python3 time
+  # The overlay's windows (GTK 3, WebKitGTK 4.1, X11) and their tests on a virtual X server
+  # with a small window manager (openbox) for the window-state checks.
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev
+  xvfb xdotool x11-utils x11-apps openbox
 )
 
 missing=()

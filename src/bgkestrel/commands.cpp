@@ -26,7 +26,7 @@ int run(int argc, const char* const* argv) {
   bool headless = false;
   std::optional<std::string> headless_log;
   app.add_flag("--headless", headless, "run the reader and the pump without windows");
-  app.add_option("--log", headless_log, "with --headless: the Power.log or folder to follow");
+  app.add_option("--log", headless_log, "the Power.log or folder to follow instead of the search");
   for (const auto& cmd : command_table()) {
     CLI::App* sub = app.add_subcommand(cmd.name, cmd.description);
     auto act = cmd.setup(*sub);
@@ -42,11 +42,7 @@ int run(int argc, const char* const* argv) {
     return 2;
   }
   if (headless && !action) return run_headless(headless_log);
-  if (!action) {
-    std::cerr << "bgkestrel: the overlay windows are not part of this build yet; "
-                 "see `bgkestrel --help` for the subcommands\n";
-    return 2;
-  }
+  if (!action) return run_windowed(std::vector<std::string>(argv, argv + argc), headless_log);
   // Standard output carries the command's JSON document; diagnostics go to standard error.
   common::console_to_stderr(true);
   try {

@@ -35,5 +35,8 @@ std::vector<Command> combat_commands();
 std::vector<Command> overlay_commands();
 // `bgkestrel --headless [--log PATH]`: the reader and the pump without windows.
 int run_headless(const std::optional<std::string>& log);
+// `bgkestrel [--log PATH]`: the overlay in its windows; `args` are the program's own arguments,
+// given again to a relaunched instance.
+int run_windowed(const std::vector<std::string>& args, const std::optional<std::string>& log);
 
 }  // namespace bgkestrel
