@@ -9,7 +9,11 @@ sampled once a second. CPU: the processes' user and system time (/proc/PID/stat,
 included through the parent's cutime/cstime) over the wall time of each phase, as a share of
 one core. Prints the median and the peak of the samples per phase, and the run's CPU shares.
 
-Usage: tools/measure_overlay.py [--bin build/release/bin] [--idle 30] [--runs 1]
+The pages are the program's own (`overlay/`) once they are there, else the window tests' pages;
+--pages chooses. The program runs from a folder of its own holding a copy of the executable, the
+build's data and those pages.
+
+Usage: tools/measure_overlay.py [--bin build/release/bin] [--pages DIR] [--idle 30] [--runs 1]
 """
 import argparse
 import os
@@ -85,14 +89,28 @@ def total_cpu(samples_by_pid):
     return sum(cpu for _, _, cpu in samples_by_pid.values())
 
 
+def program_folder(args, tmp):
+    prog = os.path.join(tmp, "prog")
+    os.mkdir(prog)
+    for name in os.listdir(args.bin):
+        src = os.path.join(args.bin, name)
+        if name == "bgkestrel":
+            shutil.copy2(src, os.path.join(prog, name))
+        elif name != "overlay" and not name.startswith("overlay_config"):
+            os.symlink(os.path.realpath(src), os.path.join(prog, name))
+    os.symlink(os.path.abspath(args.pages), os.path.join(prog, "overlay"))
+    return prog
+
+
 def run_once(args, env):
     tmp = tempfile.mkdtemp(prefix="bgk_measure_")
     try:
+        prog = program_folder(args, tmp)
         session = os.path.join(tmp, "logs", "Hearthstone_2026_01_01_00_00_00")
         os.makedirs(session)
         open(os.path.join(session, "Power.log"), "w").close()
         out = open(os.path.join(tmp, "out.txt"), "w")
-        proc = subprocess.Popen([os.path.join(args.bin, "bgkestrel"), "--log",
+        proc = subprocess.Popen([os.path.join(prog, "bgkestrel"), "--log",
                                  os.path.dirname(session)], env=env, stdout=out,
                                 stderr=subprocess.STDOUT)
         time.sleep(args.settle)
@@ -108,6 +126,7 @@ def run_once(args, env):
             start_wall = time.monotonic()
             first = sample(proc.pid)
             start_cpu = total_cpu(first)
+            phase_start = {p: c for p, (_, _, c) in first.items()}
             pss = []
             end = start_wall + args.idle
             while True:
@@ -119,13 +138,20 @@ def run_once(args, env):
                 if not until and time.monotonic() >= end:
                     break
             wall = time.monotonic() - start_wall
-            cpu = total_cpu(sample(proc.pid)) - start_cpu
-            phases[name] = (wall, cpu, pss, s)
+            s = sample(proc.pid)
+            cpu = total_cpu(s) - start_cpu
+            per = {p: (comm, kib, (c - phase_start.get(p, 0.0)) / wall)
+                   for p, (comm, kib, c) in s.items()}
+            phases[name] = (wall, cpu, pss, per)
         proc.terminate()
         proc.wait(10)
         out.close()
         with open(os.path.join(tmp, "out.txt")) as f:
-            diag = sum(1 for line in f if line.startswith("[diag]"))
+            text = f.read()
+        diag = sum(1 for line in text.splitlines() if line.startswith("[diag]"))
+        if not diag:
+            sys.stderr.write(text)
+            raise SystemExit("measure_overlay: the overlay followed nothing")
         return phases, diag
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
@@ -134,6 +160,7 @@ def run_once(args, env):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", default=os.path.join(ROOT, "build", "release", "bin"))
+    parser.add_argument("--pages", help="the page folder (default: overlay/, else the test pages)")
     parser.add_argument("--display", help="an X display to use instead of a virtual one")
     parser.add_argument("--screen", default="1920x1080")
     parser.add_argument("--idle", type=float, default=30.0, help="seconds idle after the match")
@@ -141,6 +168,12 @@ def main():
     parser.add_argument("--speed", type=float, default=1.0)
     parser.add_argument("--runs", type=int, default=1)
     args = parser.parse_args()
+    args.bin = os.path.abspath(args.bin)
+    if not args.pages:
+        shipped = os.path.join(ROOT, "overlay")
+        args.pages = shipped if os.path.exists(os.path.join(shipped, "top_left.html")) else \
+            os.path.join(ROOT, "tests", "platform", "pages")
+    print("pages: " + args.pages)
 
     desktop = None
     if args.display:
@@ -158,9 +191,11 @@ def main():
                 print("  %-9s %5.1f s: CPU %.2f%% of one core; PSS median %.1f MiB, peak %.1f MiB"
                       % (name, wall, 100 * cpu / wall, statistics.median(pss) / 1024,
                          max(pss) / 1024))
-            _, _, _, last = phases["idle"]
-            for pid, (comm, kib, _) in sorted(last.items()):
-                print("    %-22s pid %-7d PSS %6.1f MiB" % (comm, pid, kib / 1024))
+            for name in phases:
+                _, _, _, last = phases[name]
+                for pid, (comm, kib, share) in sorted(last.items()):
+                    print("    %-9s %-16s pid %-7d PSS %6.1f MiB, CPU %.2f%%"
+                          % (name, comm, pid, kib / 1024, 100 * share))
     finally:
         if desktop:
             desktop.close()

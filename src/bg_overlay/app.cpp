@@ -14,6 +14,7 @@ OverlayApp::OverlayApp(OverlayAPI& api, platform::WindowToolkit& toolkit, AppOpt
 OverlayApp::~OverlayApp() {
   {
     std::lock_guard l(hotkey_mu_);
+    hotkeys_closing_ = true;  // a thread that has not opened its queue yet never will
     if (hotkeys_) hotkeys_->quit();
   }
   if (hotkey_thread_.joinable()) hotkey_thread_.join();
@@ -83,6 +84,7 @@ void OverlayApp::_start_hotkey_listener(const std::vector<platform::WindowId>& w
       platform::HotkeyQueue* q = nullptr;
       {
         std::lock_guard l(hotkey_mu_);
+        if (hotkeys_closing_) return;
         hotkeys_ = toolkit_.open_hotkey_queue();
         q = hotkeys_.get();
       }

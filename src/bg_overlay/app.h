@@ -64,8 +64,9 @@ class OverlayApp {
   std::map<std::string, platform::WindowId> ids_;
   std::atomic<bool> reader_started_{false};
   std::atomic<bool> hotkey_thread_started_{false};  // _hotkey_thread_started
-  std::mutex hotkey_mu_;                            // guards hotkeys_
+  std::mutex hotkey_mu_;                            // guards hotkeys_ and hotkeys_closing_
   std::unique_ptr<platform::HotkeyQueue> hotkeys_;
+  bool hotkeys_closing_ = false;
   std::jthread hotkey_thread_;
 };
 

@@ -408,8 +408,8 @@ struct GtkToolkit::Impl {
     } else {
       WebKitSettings* settings = webkit_settings_new();
       webkit_settings_set_enable_developer_extras(settings, FALSE);
-      // The default drawing path: with acceleration switched off, WebKit blends each redrawn
-      // part of a transparent page over what was there before.
+      webkit_settings_set_hardware_acceleration_policy(settings,
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
       webkit_settings_set_enable_page_cache(settings, FALSE);
       webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
       view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
@@ -420,6 +420,9 @@ struct GtkToolkit::Impl {
     }
     w->view = view;
     webkit_web_view_set_background_color(view, &bg);
+    if (s.transparent) {
+      g_signal_connect(view, "draw", G_CALLBACK(&Impl::clear_background), nullptr);
+    }
     gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(view));
     g_signal_connect(view, "load-changed", G_CALLBACK(&Impl::on_load_changed), w.get());
     g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), nullptr);

@@ -254,6 +254,8 @@ class WindowsTest(OverlayCase):
         state = DESKTOP.wm_state("BG Kestrel Settings")
         self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", state)
         self.assertIn("_NET_WM_STATE_ABOVE", state)
+        time.sleep(0.5)
+        DESKTOP.shot(os.path.join(ARGS.out, "x11_overlay_settings_%dx%d.png" % screen()))
         self.press(GEAR)
         self.overlay.wait_preset("gear visible=false")
         wait_until("settings hidden", lambda: not self.shown("BG Kestrel Settings"), 5)
@@ -462,6 +464,24 @@ class ProcessTest(OverlayCase):
             os.kill(pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
+
+
+class MissingPagesTest(unittest.TestCase):
+    def test_missing_pages_are_listed_and_the_program_ends(self):
+        empty = tempfile.mkdtemp(prefix="bgk_pages_")
+        self.addCleanup(shutil.rmtree, empty, True)
+        shutil.copy(os.path.join(ARGS.pages, "left.html"), empty)
+        overlay = Overlay(DESKTOP, empty)
+        self.addCleanup(overlay.stop)
+        self.assertEqual(overlay.proc.wait(30), 1)
+        lines = overlay.output().splitlines()
+        self.assertEqual(lines[0], "ERROR: missing overlay files:")
+        pages = os.path.join(overlay.prog, "overlay")
+        self.assertEqual(lines[1:], ["  " + os.path.join(pages, f) for f in
+                                     ("top_left.html", "top_right.html", "right.html",
+                                      "settings.html")])
+        for t in TITLES:
+            self.assertIsNone(DESKTOP.window(t))
 
 
 class ShotPagesTest(unittest.TestCase):
