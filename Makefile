@@ -20,11 +20,11 @@ DEMO_LOG = data/demo/Power.log
 
 # The demo match played turn by turn into a temporary session folder and followed live by the
 # overlay (SPEED=4 plays four times as fast): in its windows when a desktop is there (DISPLAY
-# set), else in the fallback mode below.
+# set) and overlay/ holds the pages, else in the fallback mode below.
 SPEED ?= 1
 # Without a desktop: `headless` prints the [diag] lines; `serve` (the browser mode) once it lands.
 RUN_FALLBACK ?= headless
-RUN_MODE ?= $(if $(DISPLAY),windows,$(RUN_FALLBACK))
+RUN_MODE ?= $(if $(and $(DISPLAY),$(wildcard overlay/top_left.html)),windows,$(RUN_FALLBACK))
 run: bootstrap $(BUILD)/release/build.ninja
 	cmake --build $(BUILD)/release -j $(JOBS) --target hs_log_reader_cli bgkestrel
 	BIN=$(BUILD)/release/bin SPEED=$(SPEED) DEMO_LOG=$(DEMO_LOG) MODE=$(RUN_MODE) ./tools/run_demo.sh

@@ -304,6 +304,13 @@ struct GtkToolkit::Impl {
     if (w->loaded) w->impl->post(w->loaded);
   }
 
+  // A crashed or killed web process takes the pages with it: they are loaded again, and their
+  // page-loaded handlers run again (each start-once step stays done).
+  static void on_web_process_gone(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                                  gpointer) {
+    webkit_web_view_reload(view);
+  }
+
   // Only our own pages: any other navigation (a link, a script) is refused; no new windows.
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer) {
@@ -427,6 +434,8 @@ struct GtkToolkit::Impl {
     g_signal_connect(view, "load-changed", G_CALLBACK(&Impl::on_load_changed), w.get());
     g_signal_connect(view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), nullptr);
     g_signal_connect(view, "context-menu", G_CALLBACK(&Impl::no_context_menu), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(&Impl::on_web_process_gone),
+                     nullptr);
     g_signal_connect(win, "destroy", G_CALLBACK(&Impl::on_destroyed), w.get());
 
     WindowId id = w->id;

@@ -401,6 +401,29 @@ class HotkeyTest(OverlayCase):
         self.assertNotIn("side panels hidden", second.output())
 
 
+def comm(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+
+def descendants(pid):
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        try:
+            for tid in os.listdir("/proc/%d/task" % p):
+                with open("/proc/%d/task/%s/children" % (p, tid)) as f:
+                    kids = [int(c) for c in f.read().split()]
+                out += kids
+                todo += kids
+        except OSError:
+            pass
+    return out
+
+
 def processes_running(exe):
     """Pids whose executable is `exe`, with their arguments."""
     found = {}
@@ -446,6 +469,19 @@ class ProcessTest(OverlayCase):
             DESKTOP.window(t) for t in OVERLAYS), 30)
         time.sleep(1.0)
         self.assertEqual(list(processes_running(exe)), [pid])
+
+    def test_pages_come_back_when_the_web_process_dies(self):
+        web = [p for p in descendants(self.overlay.proc.pid) if comm(p) == "WebKitWebProces"]
+        self.assertEqual(len(web), 1, "the five pages share one web process")
+        os.kill(web[0], signal.SIGKILL)
+        self.overlay.wait_output("[overlay] Left window loaded", count=2)
+        self.overlay.wait_output("[overlay] settings window ready", count=2)
+        time.sleep(0.5)
+        x, y, w, h = layout()["BG Kestrel Left"]
+        DESKTOP.click(x + w // 2, y + h // 2)
+        self.overlay.wait_preset("left click 1")
+        self.assertFalse(self.shown("BG Kestrel Settings"))
+        self.assertIsNone(self.overlay.proc.poll())
 
     @staticmethod
     def kill(pid):
