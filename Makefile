@@ -18,13 +18,17 @@ $(BUILD)/release/build.ninja: CMakeLists.txt | bootstrap
 
 DEMO_LOG = data/demo/Power.log
 
-# Until the overlay has native windows: the demo match played turn by turn into a temporary session
-# folder, followed live by `bgkestrel --serve`, which prints the pages' addresses (SPEED=4 plays four
-# times as fast).
+# The demo match played turn by turn into a temporary session folder and followed live by the
+# overlay (SPEED=4 plays four times as fast): in its windows when a desktop is there (DISPLAY
+# set) and overlay/ holds the pages, else in the fallback mode below.
 SPEED ?= 1
+# Without a desktop: `serve` (the browser mode) prints the pages' addresses; `headless` prints
+# the [diag] lines.
+RUN_FALLBACK ?= serve
+RUN_MODE ?= $(if $(and $(DISPLAY),$(wildcard overlay/top_left.html)),windows,$(RUN_FALLBACK))
 run: bootstrap $(BUILD)/release/build.ninja
 	cmake --build $(BUILD)/release -j $(JOBS) --target hs_log_reader_cli bgkestrel
-	BIN=$(BUILD)/release/bin SPEED=$(SPEED) DEMO_LOG=$(DEMO_LOG) ./tools/run_demo.sh
+	BIN=$(BUILD)/release/bin SPEED=$(SPEED) DEMO_LOG=$(DEMO_LOG) MODE=$(RUN_MODE) ./tools/run_demo.sh
 
 test: bootstrap $(BUILD)/release/build.ninja
 	cmake --build $(BUILD)/release -j $(JOBS)

@@ -8,6 +8,10 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libre2-dev
   clang libclang-rt-dev python3 time
   libcpp-httplib-dev chromium
+  # The overlay's windows (GTK 3, WebKitGTK 4.1, X11) and their tests on a virtual X server
+  # with a small window manager (openbox) for the window-state checks.
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev
+  xvfb xdotool x11-utils x11-apps openbox
 )
 # The browser tests' driver runs on Node.js; a Node.js from elsewhere is used when present.
 command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)

@@ -12,6 +12,15 @@ namespace bg_overlay {
 OverlayApp::OverlayApp(OverlayAPI& api, platform::WindowToolkit& toolkit, AppOptions options)
     : api_(api), toolkit_(toolkit), opts_(std::move(options)) {}
 
+OverlayApp::~OverlayApp() {
+  {
+    std::lock_guard l(hotkey_mu_);
+    hotkeys_closing_ = true;  // a thread that has not opened its queue yet never will
+    if (hotkeys_) hotkeys_->quit();
+  }
+  if (hotkey_thread_.joinable()) hotkey_thread_.join();
+}
+
 void OverlayApp::create_windows() {
   for (const auto& setup : window_layout(opts_.screen, opts_.overlay_dir)) {
     ids_[setup.title] = toolkit_.create_window(setup);
@@ -51,7 +60,78 @@ void OverlayApp::overlay_loaded(const char* name, const char* title) {
 
 void OverlayApp::_on_top_left_loaded() {
   overlay_loaded("TopLeft", "BG Kestrel TopLeft");
-  // The hotkey thread starts here once the platform layer offers hotkeys.
+  std::vector<platform::WindowId> overlays;
+  for (const char* t : {"BG Kestrel TopLeft", "BG Kestrel TopRight", kLeftTitle, kRightTitle}) {
+    auto it = ids_.find(t);
+    if (it != ids_.end()) overlays.push_back(it->second);
+  }
+  _start_hotkey_listener(overlays);
+}
+
+void OverlayApp::_start_hotkey_listener(const std::vector<platform::WindowId>& windows) {
+  bool expected = false;
+  if (!hotkey_thread_started_.compare_exchange_strong(expected, true)) return;
+  std::vector<platform::WindowId> sides;
+  for (auto id : windows) {
+    try {
+      std::string t = toolkit_.title(id);
+      if (t == kLeftTitle || t == kRightTitle) sides.push_back(id);
+    } catch (const platform::WindowError&) {
+    }
+  }
+  hotkey_thread_ = std::jthread([this, sides] {
+    auto say = [](const std::string& s) { common::console_tagged("overlay", s); };
+    try {
+      platform::HotkeyQueue* q = nullptr;
+      {
+        std::lock_guard l(hotkey_mu_);
+        if (hotkeys_closing_) return;
+        hotkeys_ = toolkit_.open_hotkey_queue();
+        q = hotkeys_.get();
+      }
+      const unsigned mods = platform::MOD_CONTROL | platform::MOD_SHIFT;
+      if (q && q->register_hotkey(HOTKEY_TOGGLE_SIDES, mods, platform::VK_B)) {
+        say("hotkey Ctrl+Shift+B ready \xE2\x80\x94 toggles side panels");
+      } else {
+        say("could not register Ctrl+Shift+B hotkey");
+      }
+      if (q && q->register_hotkey(HOTKEY_INTERACTIVE, mods, platform::VK_I)) {
+        say("hotkey Ctrl+Shift+I ready \xE2\x80\x94 interactive on side panels");
+      } else {
+        say("could not register Ctrl+Shift+I hotkey");
+      }
+      if (!q) return;
+      // The thread's own flag: the eye button's flag is not consulted (the two are independent).
+      bool visible = true;
+      while (auto id = q->next()) {
+        if (*id == HOTKEY_TOGGLE_SIDES) {
+          visible = !visible;
+          for (auto w : sides) {
+            try {
+              if (visible) {
+                toolkit_.show(w);
+              } else {
+                toolkit_.hide(w);
+              }
+            } catch (const platform::WindowError&) {
+            }
+          }
+          say(std::string("side panels ") + (visible ? "visible" : "hidden"));
+        } else if (*id == HOTKEY_INTERACTIVE) {
+          for (const char* t : {kLeftTitle, kRightTitle}) {
+            try {
+              toolkit_.set_click_through(t, false);
+            } catch (const platform::WindowError& e) {
+              say(std::string("could not disable click-through: ") + e.what());
+            }
+          }
+          say("side panels back to interactive mode");
+        }
+      }
+    } catch (const std::exception& e) {
+      say(std::string("hotkey listener died: ") + e.what());
+    }
+  });
 }
 void OverlayApp::_on_top_right_loaded() { overlay_loaded("TopRight", "BG Kestrel TopRight"); }
 void OverlayApp::_on_left_loaded() { overlay_loaded("Left", kLeftTitle); }
@@ -97,6 +177,11 @@ int run_overlay(OverlayAPI& api, platform::WindowToolkit& toolkit, const AppOpti
     return 1;
   }
   for (const auto& line : banner_lines(hs_log_reader::READER_VERSION)) common::console_line(line);
+  toolkit.set_host([&api](const std::string& method, const std::string& args) {
+    Json parsed = Json::parse(args, nullptr, /*allow_exceptions=*/false);
+    return api.call(method, parsed.is_discarded() ? Json::array() : parsed)
+        .dump(-1, ' ', false, Json::error_handler_t::replace);
+  });
   OverlayApp app(api, toolkit, options);
   app.create_windows();
   toolkit.run_event_loop();

@@ -1,14 +1,17 @@
 // The overlay program on a window toolkit: the start-up banner, the five windows with their
-// page-loaded handlers, the reader started by the first page load (once), and the event loop.
-// The global hotkeys are not part of this layer yet.
+// page-loaded handlers, the reader started by the first page load (once), the hotkey thread
+// started by the top-left page's load (once), and the event loop.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bg_overlay/overlay_api.h"
@@ -27,6 +30,10 @@ struct AppOptions {
 class OverlayApp {
  public:
   OverlayApp(OverlayAPI& api, platform::WindowToolkit& toolkit, AppOptions options);
+  // Ends the hotkey thread.
+  ~OverlayApp();
+  OverlayApp(const OverlayApp&) = delete;
+  OverlayApp& operator=(const OverlayApp&) = delete;
 
   // Creates the five windows in their order and subscribes each page-loaded handler.
   void create_windows();
@@ -42,6 +49,10 @@ class OverlayApp {
   void _on_right_loaded();
   void _on_settings_loaded();
 
+  // Starts the hotkey thread on the first call only; later calls return at once. The side
+  // windows are those of `windows` titled as the side panels.
+  void _start_hotkey_listener(const std::vector<platform::WindowId>& windows);
+
   const std::map<std::string, platform::WindowId>& windows() const { return ids_; }
 
  private:
@@ -52,12 +63,22 @@ class OverlayApp {
   AppOptions opts_;
   std::map<std::string, platform::WindowId> ids_;
   std::atomic<bool> reader_started_{false};
+  std::atomic<bool> hotkey_thread_started_{false};  // _hotkey_thread_started
+  std::mutex hotkey_mu_;                            // guards hotkeys_ and hotkeys_closing_
+  std::unique_ptr<platform::HotkeyQueue> hotkeys_;
+  bool hotkeys_closing_ = false;
+  std::jthread hotkey_thread_;
 };
+
+// The hotkeys: ids as the hotkey thread knows them.
+inline constexpr int HOTKEY_TOGGLE_SIDES = 1;  // Ctrl+Shift+B
+inline constexpr int HOTKEY_INTERACTIVE = 2;   // Ctrl+Shift+I
 
 // The start-up banner, line by line (the reader's version, or absent when it cannot be told).
 std::vector<std::string> banner_lines(const std::optional<std::string>& reader_version);
 
-// main(): checks the pages, prints the banner, creates the windows and runs the event loop.
+// main(): checks the pages, prints the banner, makes the bridge the windows' host, creates the
+// windows and runs the event loop.
 // Returns the exit status: 1 when a page file is missing, else 0 once every window is gone.
 int run_overlay(OverlayAPI& api, platform::WindowToolkit& toolkit, const AppOptions& options);
 

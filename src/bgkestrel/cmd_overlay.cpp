@@ -74,6 +74,11 @@ extern "C" void on_interrupt(int) { g_interrupted.store(true); }
 
 }  // namespace
 
+PlayerFiles player_files() {
+  const auto config = bo::choose_config_path(common::Folders::from_process().resource);
+  return {config, config.parent_path() / hs::kLearnedCardsFile};
+}
+
 int run_headless(const std::optional<std::string>& log) {
   // The overlay runs in its program folder, as it does with windows; a relative --log is taken
   // from where the command was given.
@@ -81,14 +86,12 @@ int run_headless(const std::optional<std::string>& log) {
   if (log) log_path = std::filesystem::absolute(*log);
   std::error_code ec;
   std::filesystem::current_path(common::program_folder(), ec);
-  // The player's data folder holds the settings and the cards learned from the log.
-  const auto config_path = bo::choose_config_path(common::Folders::from_process().resource);
-  const auto learned_cards = config_path.parent_path() / hs::kLearnedCardsFile;
-  auto sub = load_overlay({}, learned_cards);
+  const auto files = player_files();
+  auto sub = load_overlay({}, files.learned_cards);
   platform::HeadlessToolkit toolkit;
   bo::ApiOptions opts;
-  opts.config_path = config_path;
-  opts.make_reader = bo::log_reader_factory(log_path, sub->reference, learned_cards);
+  opts.config_path = files.config;
+  opts.make_reader = bo::log_reader_factory(log_path, sub->reference, files.learned_cards);
   // The screen is measured as the windowed start-up does; without windows it is only reported.
   bo::ScreenSize screen = bo::measure_screen(nullptr);
   common::console_tagged("overlay", "headless: no windows (screen taken as " +

@@ -9,12 +9,10 @@
 #include <thread>
 
 #include "bg_overlay/app.h"
-#include "bg_overlay/config.h"
 #include "bg_overlay/overlay_api.h"
 #include "bg_overlay/startup.h"
 #include "bgkestrel/commands.h"
 #include "common/console.h"
-#include "hs_log_reader/learned_cards.h"
 #ifdef BGK_HAVE_SERVER
 #include "platform/server_toolkit.h"
 #endif
@@ -63,13 +61,10 @@ int run_serve(const ServeArgs& a) {
   if (a.log) log_path = std::filesystem::absolute(*a.log);
   std::error_code ec;
   std::filesystem::current_path(common::program_folder(), ec);
-  // The player's data folder holds the settings and the cards learned from the log.
-  const auto process_folders = common::Folders::from_process();
-  const auto config_path = bo::choose_config_path(process_folders.resource);
-  const auto learned_cards = config_path.parent_path() / hs_log_reader::kLearnedCardsFile;
+  const auto files = player_files();
   std::unique_ptr<bo::Subsystems> sub;
   try {
-    sub = bo::load_subsystems(process_folders, std::nullopt, learned_cards);
+    sub = bo::load_subsystems(common::Folders::from_process(), std::nullopt, files.learned_cards);
   } catch (const std::exception& e) {
     std::cerr << "bgkestrel: " << e.what() << "\n";
     return 2;
@@ -106,8 +101,8 @@ int run_serve(const ServeArgs& a) {
   toolkit->set_relaunch_args(again);
 
   bo::ApiOptions opts;
-  opts.config_path = config_path;
-  opts.make_reader = bo::log_reader_factory(log_path, sub->reference, learned_cards);
+  opts.config_path = files.config;
+  opts.make_reader = bo::log_reader_factory(log_path, sub->reference, files.learned_cards);
   std::unique_ptr<bo::OverlayAPI> api;
   try {
     api = std::make_unique<bo::OverlayAPI>(*sub->context, *toolkit, opts);

@@ -28,8 +28,7 @@ int run(int argc, const char* const* argv) {
   bool headless = false;
   std::optional<std::string> headless_log;
   app.add_flag("--headless", headless, "run the reader and the pump without windows");
-  app.add_option("--log", headless_log,
-                 "with --headless or --serve: the Power.log or folder to follow");
+  app.add_option("--log", headless_log, "the Power.log or folder to follow instead of the search");
   ServeArgs serve;
   app.add_flag("--serve", serve.on, "serve the overlay pages to a browser on this machine");
   app.add_option("--port", serve.port, "with --serve: the port (0 or absent: a free one)")
@@ -58,11 +57,7 @@ int run(int argc, const char* const* argv) {
     serve.log = headless_log;
     return run_serve(serve);
   }
-  if (!action) {
-    std::cerr << "bgkestrel: the overlay windows are not part of this build yet; "
-                 "see `bgkestrel --help` for the subcommands\n";
-    return 2;
-  }
+  if (!action) return run_windowed(std::vector<std::string>(argv, argv + argc), headless_log);
   // Standard output carries the command's JSON document; diagnostics go to standard error.
   common::console_to_stderr(true);
   try {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <CLI/CLI.hpp>
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <optional>
@@ -36,7 +37,18 @@ std::vector<Command> combat_commands();
 std::vector<Command> overlay_commands();
 Command setup_logging_command();
 // `bgkestrel --headless [--log PATH]`: the reader and the pump without windows.
+// The player's own files, kept together in the player's data folder (the program folder when it
+// can be written, else the user's configuration folder): the settings and the learned cards.
+struct PlayerFiles {
+  std::filesystem::path config;
+  std::filesystem::path learned_cards;
+};
+PlayerFiles player_files();
+
 int run_headless(const std::optional<std::string>& log);
+// `bgkestrel [--log PATH]`: the overlay in its windows; `args` are the program's own arguments,
+// given again to a relaunched instance.
+int run_windowed(const std::vector<std::string>& args, const std::optional<std::string>& log);
 
 // `bgkestrel --serve [--port N] [--log PATH]`: the reader and the pump with the pages served to
 // browsers on this machine.

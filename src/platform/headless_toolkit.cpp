@@ -1,6 +1,9 @@
 // The headless toolkit: window records under one mutex; handlers run outside it.
 #include "platform/headless_toolkit.h"
 
+#include <algorithm>
+#include <deque>
+
 namespace platform {
 
 HeadlessToolkit::Record& HeadlessToolkit::find(WindowId id) {
@@ -162,6 +165,84 @@ HeadlessToolkit::ProcessLog HeadlessToolkit::process_log() const {
 void HeadlessToolkit::fail_relaunch(bool fail) {
   std::lock_guard lock(mu_);
   fail_relaunch_ = fail;
+}
+
+class HeadlessToolkit::Queue : public HotkeyQueue {
+ public:
+  explicit Queue(HeadlessToolkit& tk) : tk_(tk) {
+    std::lock_guard lock(tk_.mu_);
+    tk_.queues_.push_back(this);
+  }
+  ~Queue() override {
+    std::lock_guard lock(tk_.mu_);
+    std::erase(tk_.queues_, this);
+  }
+  bool register_hotkey(int id, unsigned /*modifiers*/, unsigned /*virtual_key*/) override {
+    std::lock_guard lock(tk_.mu_);
+    if (std::find(tk_.refused_.begin(), tk_.refused_.end(), id) != tk_.refused_.end()) return false;
+    ids_.push_back(id);
+    tk_.registered_.push_back(id);
+    return true;
+  }
+  std::optional<int> next() override {
+    std::unique_lock lock(tk_.mu_);
+    if (taken_) {
+      taken_ = false;
+      ++tk_.hotkeys_handled_;
+      tk_.cv_.notify_all();
+    }
+    tk_.cv_.wait(lock, [&] { return quit_ || !presses_.empty(); });
+    if (quit_) return std::nullopt;
+    int id = presses_.front();
+    presses_.pop_front();
+    taken_ = true;
+    return id;
+  }
+  void quit() override {
+    {
+      std::lock_guard lock(tk_.mu_);
+      quit_ = true;
+    }
+    tk_.cv_.notify_all();
+  }
+  // Under the toolkit's mutex.
+  void press(int id) {
+    if (std::find(ids_.begin(), ids_.end(), id) != ids_.end()) presses_.push_back(id);
+  }
+
+ private:
+  HeadlessToolkit& tk_;
+  std::vector<int> ids_;
+  std::deque<int> presses_;
+  bool taken_ = false;
+  bool quit_ = false;
+};
+
+std::unique_ptr<HotkeyQueue> HeadlessToolkit::open_hotkey_queue() {
+  return std::make_unique<Queue>(*this);
+}
+
+void HeadlessToolkit::press_hotkey(int id) {
+  {
+    std::lock_guard lock(mu_);
+    for (Queue* q : queues_) q->press(id);
+  }
+  cv_.notify_all();
+}
+
+void HeadlessToolkit::refuse_hotkey(int id) {
+  std::lock_guard lock(mu_);
+  refused_.push_back(id);
+}
+
+std::vector<int> HeadlessToolkit::registered_hotkeys() const {
+  std::lock_guard lock(mu_);
+  return registered_;
+}
+
+void HeadlessToolkit::wait_hotkeys_handled(size_t n) const {
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [&] { return hotkeys_handled_ >= n; });
 }
 
 }  // namespace platform

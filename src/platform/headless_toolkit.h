@@ -45,6 +45,8 @@ class HeadlessToolkit : public WindowToolkit {
   void relaunch() override;
   void open_mailto(const std::string& url) override;
   void exit_now(int status) override;
+  // A queue fed by `press_hotkey`; several may be open.
+  std::unique_ptr<HotkeyQueue> open_hotkey_queue() override;
 
   // Test controls.
   // Fires the window's page-loaded handler on the calling thread, as a page load would.
@@ -60,6 +62,15 @@ class HeadlessToolkit : public WindowToolkit {
   ProcessLog process_log() const;
   // Makes the next relaunches fail.
   void fail_relaunch(bool fail = true);
+  // Hotkeys: presses delivered to every open queue that registered the id; a refused id fails
+  // every later registration, as a combination held by another program does.
+  void press_hotkey(int id);
+  void refuse_hotkey(int id);
+  // The ids registered so far, over all queues, in registration order.
+  std::vector<int> registered_hotkeys() const;
+  // Blocks until `n` hotkey presses have been taken from the queues and handled (the queue's
+  // next call after a press marks it handled).
+  void wait_hotkeys_handled(size_t n) const;
 
  private:
   Record& find(WindowId id);
@@ -75,6 +86,13 @@ class HeadlessToolkit : public WindowToolkit {
   ProcessLog process_;
   bool fail_relaunch_ = false;
   std::optional<std::pair<int, int>> screen_;
+
+  class Queue;
+  friend class Queue;
+  std::vector<Queue*> queues_;
+  std::vector<int> refused_;
+  std::vector<int> registered_;
+  size_t hotkeys_handled_ = 0;
 };
 
 }  // namespace platform

@@ -75,6 +75,18 @@ TEST(BgkestrelHeadless, StartedBeforeTheGameItWaitsThenFollowsTheLog) {
   EXPECT_NE(r.out.find("[diag] turn=2 "), std::string::npos) << r.out;
 }
 
+// Given no display at all: the windows cannot open, which is said, with the way out. (GTK keeps
+// what its failed start allocated; the leak checker is not asked about GTK's memory.)
+TEST(BgkestrelWindows, WithoutADisplayTheProgramSaysWhyAndEnds) {
+  auto r =
+      run("env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 " + bgkestrel() + " 2>&1");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind("ERROR: ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("GTK 3 with WebKitGTK 4.1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("BG KESTREL OVERLAY"), std::string::npos) << r.out;
+}
+
 }  // namespace
 
 TEST(BgkestrelServe, RefusedSetupsExitWithStatusTwoAndSayWhy) {

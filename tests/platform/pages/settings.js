@@ -1,0 +1,2 @@
+"use strict";
+bindButton("b1", () => bridge.call("close_settings"));

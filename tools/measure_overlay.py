@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""The running overlay's cost in its windows: `bgkestrel` (no subcommand) on a virtual X screen
+(Xvfb with openbox, or the desktop named by --display), following the demo match as it is
+written (one turn every 3 seconds), then idle on the final state. Every process of the overlay
+is counted: the program and the WebKit processes it starts (all its descendants).
+
+Memory: proportional set size, the sum over the processes of `Pss` in /proc/PID/smaps_rollup,
+sampled once a second. CPU: the processes' user and system time (/proc/PID/stat, dead children
+included through the parent's cutime/cstime) over the wall time of each phase, as a share of
+one core. Prints the median and the peak of the samples per phase, and the run's CPU shares.
+
+The pages are the program's own (`overlay/`) once they are there, else the window tests' pages;
+--pages chooses. The program runs from a folder of its own holding a copy of the executable, the
+build's data and those pages.
+
+Usage: tools/measure_overlay.py [--bin build/release/bin] [--pages DIR] [--idle 30] [--runs 1]
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "platform"))
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def children(pid):
+    out = []
+    try:
+        for tid in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/children" % (pid, tid)) as f:
+                out += [int(c) for c in f.read().split()]
+    except OSError:
+        pass
+    return out
+
+
+def tree(pid):
+    seen, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        if p in seen:
+            continue
+        seen.append(p)
+        todo += children(p)
+    return seen
+
+
+def pss_kib(pid):
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                if line.startswith("Pss:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def cpu_seconds(pid):
+    """User and system time of the process and of its children that have ended."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        utime, stime, cutime, cstime = (int(x) for x in fields[11:15])
+        return (utime + stime + cutime + cstime) / TICKS
+    except OSError:
+        return 0.0
+
+
+def sample(root):
+    pids = tree(root)
+    names = {}
+    for p in pids:
+        try:
+            with open("/proc/%d/comm" % p) as f:
+                names[p] = f.read().strip()
+        except OSError:
+            pass
+    return {p: (names.get(p, "?"), pss_kib(p), cpu_seconds(p)) for p in pids}
+
+
+def total_cpu(samples_by_pid):
+    return sum(cpu for _, _, cpu in samples_by_pid.values())
+
+
+def program_folder(args, tmp):
+    prog = os.path.join(tmp, "prog")
+    os.mkdir(prog)
+    for name in os.listdir(args.bin):
+        src = os.path.join(args.bin, name)
+        if name == "bgkestrel":
+            shutil.copy2(src, os.path.join(prog, name))
+        elif name != "overlay" and not name.startswith("overlay_config"):
+            os.symlink(os.path.realpath(src), os.path.join(prog, name))
+    os.symlink(os.path.abspath(args.pages), os.path.join(prog, "overlay"))
+    return prog
+
+
+def run_once(args, env):
+    tmp = tempfile.mkdtemp(prefix="bgk_measure_")
+    try:
+        prog = program_folder(args, tmp)
+        session = os.path.join(tmp, "logs", "Hearthstone_2026_01_01_00_00_00")
+        os.makedirs(session)
+        open(os.path.join(session, "Power.log"), "w").close()
+        out = open(os.path.join(tmp, "out.txt"), "w")
+        proc = subprocess.Popen([os.path.join(prog, "bgkestrel"), "--log",
+                                 os.path.dirname(session)], env=env, stdout=out,
+                                stderr=subprocess.STDOUT)
+        time.sleep(args.settle)
+        writer = subprocess.Popen([sys.executable, os.path.join(ROOT, "tools", "demo_match",
+                                                                "play_demo.py"),
+                                   "--speed", str(args.speed),
+                                   os.path.join(ROOT, "data", "demo", "Power.log"),
+                                   os.path.join(session, "Power.log")],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        phases = {}
+        for name, until in (("following", lambda: writer.poll() is not None),
+                            ("idle", None)):
+            start_wall = time.monotonic()
+            first = sample(proc.pid)
+            start_cpu = total_cpu(first)
+            phase_start = {p: c for p, (_, _, c) in first.items()}
+            pss = []
+            end = start_wall + args.idle
+            while True:
+                time.sleep(1.0)
+                s = sample(proc.pid)
+                pss.append(sum(k for _, k, _ in s.values()))
+                if until and until():
+                    break
+                if not until and time.monotonic() >= end:
+                    break
+            wall = time.monotonic() - start_wall
+            s = sample(proc.pid)
+            cpu = total_cpu(s) - start_cpu
+            per = {p: (comm, kib, (c - phase_start.get(p, 0.0)) / wall)
+                   for p, (comm, kib, c) in s.items()}
+            phases[name] = (wall, cpu, pss, per)
+        proc.terminate()
+        proc.wait(10)
+        out.close()
+        with open(os.path.join(tmp, "out.txt")) as f:
+            text = f.read()
+        diag = sum(1 for line in text.splitlines() if line.startswith("[diag]"))
+        if not diag:
+            sys.stderr.write(text)
+            raise SystemExit("measure_overlay: the overlay followed nothing")
+        return phases, diag
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", default=os.path.join(ROOT, "build", "release", "bin"))
+    parser.add_argument("--pages", help="the page folder (default: overlay/, else the test pages)")
+    parser.add_argument("--display", help="an X display to use instead of a virtual one")
+    parser.add_argument("--screen", default="1920x1080")
+    parser.add_argument("--idle", type=float, default=30.0, help="seconds idle after the match")
+    parser.add_argument("--settle", type=float, default=3.0, help="seconds to start up first")
+    parser.add_argument("--speed", type=float, default=1.0)
+    parser.add_argument("--runs", type=int, default=1)
+    args = parser.parse_args()
+    args.bin = os.path.abspath(args.bin)
+    if not args.pages:
+        shipped = os.path.join(ROOT, "overlay")
+        args.pages = shipped if os.path.exists(os.path.join(shipped, "top_left.html")) else \
+            os.path.join(ROOT, "tests", "platform", "pages")
+    print("pages: " + args.pages)
+
+    desktop = None
+    if args.display:
+        env = dict(os.environ, DISPLAY=args.display)
+    else:
+        import x11_overlay_test as x
+        w, h = (int(v) for v in args.screen.split("x"))
+        desktop = x.Desktop(w, h)
+        env = desktop.env
+    try:
+        for run in range(args.runs):
+            phases, diag = run_once(args, env)
+            print("run %d: %d [diag] lines" % (run + 1, diag))
+            for name, (wall, cpu, pss, last) in phases.items():
+                print("  %-9s %5.1f s: CPU %.2f%% of one core; PSS median %.1f MiB, peak %.1f MiB"
+                      % (name, wall, 100 * cpu / wall, statistics.median(pss) / 1024,
+                         max(pss) / 1024))
+            for name in phases:
+                _, _, _, last = phases[name]
+                for pid, (comm, kib, share) in sorted(last.items()):
+                    print("    %-9s %-16s pid %-7d PSS %6.1f MiB, CPU %.2f%%"
+                          % (name, comm, pid, kib / 1024, 100 * share))
+    finally:
+        if desktop:
+            desktop.close()
+
+
+if __name__ == "__main__":
+    main()
