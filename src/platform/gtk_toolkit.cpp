@@ -415,8 +415,10 @@ struct GtkToolkit::Impl {
     } else {
       WebKitSettings* settings = webkit_settings_new();
       webkit_settings_set_enable_developer_extras(settings, FALSE);
+      // Composited drawing keeps translucent panels clean: without it WebKit paints each changed
+      // area over what it drew there before, so text a state replaced shows through the panels.
       webkit_settings_set_hardware_acceleration_policy(settings,
-                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
       webkit_settings_set_enable_page_cache(settings, FALSE);
       webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
       view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",

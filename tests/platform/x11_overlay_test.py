@@ -511,7 +511,9 @@ class MissingPagesTest(unittest.TestCase):
         self.addCleanup(overlay.stop)
         self.assertEqual(overlay.proc.wait(30), 1)
         lines = overlay.output().splitlines()
-        self.assertEqual(lines[0], "ERROR: missing overlay files:")
+        # Start-up may name the settings file first; the listing is the last thing printed.
+        self.assertIn("ERROR: missing overlay files:", lines)
+        lines = lines[lines.index("ERROR: missing overlay files:"):]
         pages = os.path.join(overlay.prog, "overlay")
         self.assertEqual(lines[1:], ["  " + os.path.join(pages, f) for f in
                                      ("top_left.html", "top_right.html", "right.html",
