@@ -25,6 +25,13 @@ Lineup::Lineup(const CombatKnowledge& k, const std::vector<std::string>& names,
   for (size_t i = 0; i < n; ++i) units_.push_back(create_unit(k, names_[i]));
 }
 
+Lineup::Lineup(const CombatKnowledge& k, std::vector<BoardEntry> entries, const HandTotals& hand)
+    : entries_(std::move(entries)), hand_(hand) {
+  if (entries_.size() > static_cast<size_t>(Board::kMaxStart)) entries_.resize(Board::kMaxStart);
+  units_.reserve(entries_.size());
+  for (const BoardEntry& e : entries_) units_.push_back(create_unit(k, e));
+}
+
 const char* winner_text(Winner w) {
   switch (w) {
     case Winner::kFriendly:

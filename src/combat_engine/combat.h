@@ -34,6 +34,9 @@ class Lineup {
  public:
   Lineup(const CombatKnowledge& k, const std::vector<std::string>& names,
          const std::vector<std::string>* hand = nullptr);
+  // A board given with live stats: every unit from its entry (see create_unit), with a hand's
+  // totals already summed.
+  Lineup(const CombatKnowledge& k, std::vector<BoardEntry> entries, const HandTotals& hand = {});
   Lineup(Lineup&&) = default;
   Lineup(const Lineup&) = delete;
   Lineup& operator=(const Lineup&) = delete;
@@ -43,6 +46,7 @@ class Lineup {
 
  private:
   std::vector<std::string> names_;
+  std::vector<BoardEntry> entries_;  // the units of an entry board refer to these names
   std::vector<Unit> units_;
   HandTotals hand_;
 };

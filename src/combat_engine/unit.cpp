@@ -38,6 +38,22 @@ Unit create_unit(const CombatKnowledge& k, const std::string& name, bool golden)
   return p ? make_unit(*p, golden) : make_unit(k.plain(), name, golden);
 }
 
+Unit create_unit(const CombatKnowledge& k, const BoardEntry& e) {
+  const CardProfile* p = k.find(e.name);
+  Unit u = p ? make_unit(*p, e.golden) : make_unit(k.plain(), e.name, e.golden);
+  u.atk = e.atk;
+  u.health = u.max_health = e.health;
+  u.divine_shield = e.divine_shield;
+  u.taunt = e.taunt;
+  u.reborn = e.reborn;
+  u.windfury = e.windfury;
+  u.attacks_left = e.windfury ? 2 : 1;
+  // The venomous cards the simulator knows by name stay venomous, whatever the entry says.
+  u.venomous = e.venomous || (p && p->venomous && !p->table_venomous);
+  u.cleave = u.cleave || e.cleave;
+  return u;
+}
+
 void create_board(const CombatKnowledge& k, const std::vector<std::string>& names, Board& out) {
   for (const auto& n : names) out.append(create_unit(k, n));
 }

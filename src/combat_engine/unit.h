@@ -74,6 +74,23 @@ struct Board {
 
 class CombatKnowledge;
 
+// One minion of a board as the game shows it: the card name, its live attack and health (every
+// buff and every aura standing on the board already counted in), golden, and its keywords.
+struct BoardEntry {
+  std::string name;
+  int atk = 0, health = 0;
+  bool golden = false;
+  bool divine_shield = false, taunt = false, reborn = false, windfury = false;
+  bool venomous = false;  // venomous or poisonous
+  bool cleave = false;    // added to the card's own cleave
+};
+
+// A unit that plays the named card's rules with the entry's stats and keywords (its `max_health`
+// is the live health, nothing is doubled for golden: live stats already are). Auras are not
+// applied again, and a unit keeps an aura's share when the aura's source dies. The unit's name
+// refers to the card profile, or to `e.name` for a card no source knows, so `e` must outlive it.
+Unit create_unit(const CombatKnowledge& k, const BoardEntry& e);
+
 // `create_unit`: a fresh unit of the named card (stats by the stat precedence, doubled when
 // golden); a name no source knows is a plain 3/3. `name` must outlive the unit.
 Unit create_unit(const CombatKnowledge& k, const std::string& name, bool golden = false);
