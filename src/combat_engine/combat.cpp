@@ -46,7 +46,7 @@ const char* winner_text(Winner w) {
 
 void Combat::_reset_combat_state() {
   for (int s = 0; s < 2; ++s) {
-    boards_[s].size = 0;
+    boards_[s].clear();
     pointer_[s] = 0;
     deaths_[s] = 0;
     kodo_registry_[s] = 0;
@@ -71,7 +71,7 @@ Winner Combat::run(const HandTotals& friendly_hand, const HandTotals& enemy_hand
 namespace {
 
 bool can_attack(const Board& b) {
-  for (int i = 0; i < b.size; ++i) {
+  for (int i = b.first; i < b.size; ++i) {
     if (!b.units[i].dead && b.units[i].atk > 0) return true;
   }
   return false;

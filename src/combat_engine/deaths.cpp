@@ -17,7 +17,8 @@ constexpr int kStage = 32;
 int Combat::_titus_dr_triggers(int side) const {
   int count = 1;
   const Board& b = boards_[side];
-  for (int i = 0; i < b.size; ++i) {
+  if (b.tituses == 0) return count;
+  for (int i = b.first; i < b.size; ++i) {
     const Unit& u = b.units[i];
     if (!u.dead && u.code == CardCode::kTitus) count += u.golden ? 2 : 1;
   }
@@ -29,7 +30,7 @@ void Combat::process_deaths(int side) {
   dirty_[side] = false;  // deaths from here on (an avenge attack's counter) wait for the next call
   Unit* batch[kStage + 1];
   int nb = 0;
-  for (int i = 0; i < b.size; ++i) {
+  for (int i = b.first; i < b.size; ++i) {
     // Branch-free: most units are either living or long processed.
     Unit& u = b.units[i];
     const bool pending = u.dead && !u.processed && nb < kStage;
@@ -37,6 +38,7 @@ void Combat::process_deaths(int side) {
     nb += pending ? 1 : 0;
     u.processed = u.processed || pending;
   }
+  while (b.first < b.size && b.units[b.first].dead && b.units[b.first].processed) ++b.first;
   if (nb == 0) return;
   if (nb == kStage) dirty_[side] = true;  // more may be waiting
   // Counted with the batch already dead, so a Titus dying in it does not repeat anything.
@@ -60,7 +62,7 @@ void Combat::process_deaths(int side) {
   if (room < 0) room = 0;
   int fit = made < room ? made : room;
   for (int blocked = fit; blocked < made; ++blocked) {
-    for (int i = 0; i < b.size; ++i) {
+    for (int i = b.first; i < b.size; ++i) {
       Unit& u = b.units[i];
       if (u.dead || u.code != CardCode::kCatacombCrasher) continue;
       buff(u, 1, 1);
@@ -86,16 +88,17 @@ void Combat::place(int side, const Unit* staged, int n) {
 
 void Combat::trigger_avenge(int side, int death_count) {
   Board& b = boards_[side];
+  if (b.avengers == 0) return;
   Board& opp = boards_[1 - side];
   const int size = b.size;
-  for (int i = 0; i < size; ++i) {
+  for (int i = b.first; i < size; ++i) {
     Unit& u = b.units[i];
     if (u.dead || !u.avenges || u.card->avenge_threshold != death_count) continue;
     say("  \u2605 AVENGE({}) triggered: {}!", u.card->avenge_threshold, *u.name);
     switch (u.card->code) {
       case CardCode::kBristlebach: {
         int n = 0;
-        for (int j = 0; j < b.size; ++j) {
+        for (int j = b.first; j < b.size; ++j) {
           Unit& q = b.units[j];
           if (q.dead || !in_tribe(q.card->tribes, kQuilboar)) continue;
           buff(q, 2, 2);
@@ -105,7 +108,7 @@ void Combat::trigger_avenge(int side, int death_count) {
         break;
       }
       case CardCode::kSkeletalStrafer:
-        for (int j = 0; j < b.size; ++j) {
+        for (int j = b.first; j < b.size; ++j) {
           if (!b.units[j].dead) buff(b.units[j], 1, 1);
         }
         say("    Skeletal Strafer: +1/+1 to all minions.");
@@ -183,7 +186,7 @@ int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int t
           _register_rocb(side, kBeast, a, a, "Goldrinn");
           _apply_rest_of_combat_buffs(side, false);
           int beasts = 0;
-          for (int i = 0; i < own.size; ++i) {
+          for (int i = own.first; i < own.size; ++i) {
             const Unit& q = own.units[i];
             beasts += (!q.dead && in_tribe(q.card->tribes, kBeast)) ? 1 : 0;
           }
@@ -194,7 +197,7 @@ int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int t
           if (!card.dr_gate) break;
           const int a = u.golden ? 16 : 8;
           int buffed = 0;
-          for (int i = 0; i < own.size; ++i) {
+          for (int i = own.first; i < own.size; ++i) {
             if (own.units[i].dead) continue;
             buff(own.units[i], a, a);
             ++buffed;
@@ -210,7 +213,7 @@ int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int t
           break;
         case CardCode::kTunnelBlaster: {
           const int dmg = u.golden ? 6 : 3;
-          for (int i = 0; i < opp.size; ++i) {
+          for (int i = opp.first; i < opp.size; ++i) {
             Unit& t = opp.units[i];
             if (t.dead) continue;
             say_damage("  TB blast: ", t, hit(t, 1 - side, dmg, false, &u), dmg);
@@ -218,7 +221,7 @@ int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int t
           break;
         }
         case CardCode::kScarletSkull:
-          for (int i = 0; i < own.size; ++i) {
+          for (int i = own.first; i < own.size; ++i) {
             Unit& q = own.units[i];
             if (!q.dead && in_tribe(q.card->tribes, kUndead)) buff(q, 1, 2);
           }
@@ -272,7 +275,7 @@ void Combat::_register_rocb(int side, TribeMask tribe, int atk, int hp, const ch
   // Out of buff slots (dozens of Goldrinn deaths in one combat): the living units get it at once
   // and later units go without, rather than overflowing the per-unit record.
   Board& b = boards_[side];
-  for (int i = 0; i < b.size; ++i) {
+  for (int i = b.first; i < b.size; ++i) {
     Unit& u = b.units[i];
     if (!u.dead && (tribe == kAllTribes || in_tribe(u.card->tribes, tribe))) buff(u, atk, hp);
   }
@@ -282,7 +285,7 @@ void Combat::_apply_rest_of_combat_buffs(int side, bool with_log) {
   const int nb = buff_count_[side];
   if (nb == 0) return;
   Board& b = boards_[side];
-  for (int i = 0; i < b.size; ++i) {
+  for (int i = b.first; i < b.size; ++i) {
     Unit& u = b.units[i];
     if (u.dead) continue;
     for (int j = 0; j < nb; ++j) {
@@ -303,7 +306,7 @@ void Combat::_maybe_kodo_grant(int side, Unit& placed) {
   if (kodo_registry_[side] <= 0) return;
   Board& b = boards_[side];
   const Unit* kodo = nullptr;
-  for (int i = 0; i < b.size && !kodo; ++i) {
+  for (int i = b.first; i < b.size && !kodo; ++i) {
     if (!b.units[i].dead && b.units[i].code == CardCode::kStalwartKodo) kodo = &b.units[i];
   }
   if (!kodo) return;

@@ -67,21 +67,21 @@ std::vector<Unit*> alive(Board& board) {
 }
 
 Unit* choose_target(Board& board, Rng& rng) {
-  int living = 0, taunts = 0;
-  for (int i = 0; i < board.size; ++i) {
-    const Unit& u = board.units[i];
-    living += u.dead ? 0 : 1;
-    taunts += (!u.dead && u.taunt) ? 1 : 0;
-  }
-  if (living == 0) return nullptr;
-  const bool only_taunts = taunts > 0;
-  int pick = static_cast<int>(rng.below(static_cast<uint32_t>(only_taunts ? taunts : living)));
-  for (int i = 0; i < board.size; ++i) {
+  // One pass gathers the living units and the living taunt units in board order (branch-free:
+  // each slot is written and kept only when it counts); then one draw picks among them.
+  Unit* living[Board::kCapacity + 1];
+  Unit* taunts[Board::kCapacity + 1];
+  int nl = 0, nt = 0;
+  for (int i = board.first; i < board.size; ++i) {
     Unit& u = board.units[i];
-    if (u.dead || (only_taunts && !u.taunt)) continue;
-    if (pick-- == 0) return &u;
+    living[nl] = &u;
+    taunts[nt] = &u;
+    nl += u.dead ? 0 : 1;
+    nt += (!u.dead && u.taunt) ? 1 : 0;
   }
-  return nullptr;
+  if (nl == 0) return nullptr;
+  if (nt > 0) return taunts[rng.below(static_cast<uint32_t>(nt))];
+  return living[rng.below(static_cast<uint32_t>(nl))];
 }
 
 CleaveTargets get_cleave_targets(Board& board, const Unit& primary) {

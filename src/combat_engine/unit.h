@@ -42,19 +42,28 @@ struct Board {
   static constexpr int kMaxStart = 32;
   Unit units[kCapacity];
   int size = 0;
+  // How many units ever placed (living or dead) avenge, and how many are Titus Rivendare: the
+  // death processing skips its board scans for them while these are 0.
+  int avengers = 0, tituses = 0;
+  // Every unit below this index is dead and through death processing: such a unit never acts,
+  // is never targeted and never lives again, so the scans for living units start here.
+  int first = 0;
 
   Unit* append(const Unit& u) {
     if (size >= kCapacity) return nullptr;
     units[size] = u;
+    avengers += u.avenges ? 1 : 0;
+    tituses += u.code == CardCode::kTitus ? 1 : 0;
     return &units[size++];
   }
+  void clear() { size = avengers = tituses = first = 0; }
   int living_count() const {
     int n = 0;
-    for (int i = 0; i < size; ++i) n += units[i].dead ? 0 : 1;
+    for (int i = first; i < size; ++i) n += units[i].dead ? 0 : 1;
     return n;
   }
   bool any_living() const {
-    for (int i = 0; i < size; ++i) {
+    for (int i = first; i < size; ++i) {
       if (!units[i].dead) return true;
     }
     return false;
@@ -63,7 +72,7 @@ struct Board {
   // loop also writes one slot past the last living unit); returns how many.
   int alive(Unit** out) {
     int n = 0;
-    for (int i = 0; i < size; ++i) {
+    for (int i = first; i < size; ++i) {
       out[n] = &units[i];
       n += units[i].dead ? 0 : 1;
     }
