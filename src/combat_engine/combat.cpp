@@ -52,6 +52,7 @@ void Combat::_reset_combat_state() {
     kodo_registry_[s] = 0;
     buff_count_[s] = 0;
     dirty_[s] = false;
+    low_dead_[s] = 0;
   }
   rounds_ = 0;
 }
@@ -115,8 +116,8 @@ Winner Combat::fight() {
     ++rounds_;
     say("-- Round {} --", rounds_);
     do_attack(*attacker, *defender, side);
-    if (dirty_[other]) process_deaths(other);
-    if (dirty_[side]) process_deaths(side);
+    if (dirty_[other]) process_recorded_deaths(other);
+    if (dirty_[side]) process_recorded_deaths(side);
     if (attacker->attacks_left == 0) {
       ++pointer_[side];
       side = other;

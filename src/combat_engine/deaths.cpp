@@ -25,19 +25,31 @@ int Combat::_titus_dr_triggers(int side) const {
   return count < 3 ? count : 3;
 }
 
-void Combat::process_deaths(int side) {
+void Combat::process_deaths(int side) { scan_deaths(side, boards_[side].first); }
+
+void Combat::process_recorded_deaths(int side) {
+  const Board& b = boards_[side];
+  scan_deaths(side, low_dead_[side] > b.first ? low_dead_[side] : b.first);
+}
+
+void Combat::scan_deaths(int side, int from) {
   Board& b = boards_[side];
   dirty_[side] = false;  // deaths from here on (an avenge attack's counter) wait for the next call
   Unit* batch[kStage + 1];
   int nb = 0;
-  for (int i = b.first; i < b.size; ++i) {
+  int last = -1;
+  for (int i = from; i < b.size; ++i) {
     // Branch-free: most units are either living or long processed.
     Unit& u = b.units[i];
     const bool pending = u.dead && !u.processed && nb < kStage;
     batch[nb] = &u;
     nb += pending ? 1 : 0;
+    last = pending ? i : last;
     u.processed = u.processed || pending;
   }
+  // Deaths left beyond a full batch start after its last unit; deaths recorded from here on
+  // lower the mark again.
+  low_dead_[side] = nb == kStage ? last + 1 : b.size;
   while (b.first < b.size && b.units[b.first].dead && b.units[b.first].processed) ++b.first;
   if (nb == 0) return;
   if (nb == kStage) dirty_[side] = true;  // more may be waiting
@@ -176,7 +188,7 @@ int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int t
         case CardCode::kLeeroy:
           if (r == 0 && u.killed_by && !u.killed_by->dead) {
             u.killed_by->dead = true;
-            dirty_[1 - side] = true;
+            record_death(1 - side, *u.killed_by);
             say("  Leeroy revenge: destroyed {}.", *u.killed_by->name);
           }
           break;
