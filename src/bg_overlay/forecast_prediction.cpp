@@ -48,14 +48,20 @@ int strength_of(const Json& board) {
 }  // namespace
 
 void PredictionRefiner::set_background(bool on) {
+  std::lock_guard c(control_);
   {
     std::lock_guard l(mu_);
     background_ = on;
   }
-  if (!on) stop();
+  if (!on) stop_locked();
 }
 
 void PredictionRefiner::stop() {
+  std::lock_guard c(control_);
+  stop_locked();
+}
+
+void PredictionRefiner::stop_locked() {
   if (worker_.joinable()) {
     worker_.request_stop();
     worker_.join();
@@ -66,12 +72,13 @@ void PredictionRefiner::stop() {
 ce::BoardForecast PredictionRefiner::update(const MatchupForecaster& f, const std::string& key,
                                             const Json& friendly, const Json& enemy,
                                             const ce::CombatSetting& setting, bool recruit) {
+  std::lock_guard c(control_);
   bool fresh;
   {
     std::lock_guard l(mu_);
     fresh = key != key_;
   }
-  if (fresh || !recruit) stop();
+  if (fresh || !recruit) stop_locked();
   if (fresh) {
     ce::BoardForecast first =
         f.forecast_boards(friendly, enemy, setting, kFirstCombats, chunk_seed(f, 0), 1);

@@ -46,7 +46,10 @@ class PredictionRefiner {
   void start_worker(const MatchupForecaster& f, const std::string& key, const Json& friendly,
                     const Json& enemy, const combat_engine::CombatSetting& setting);
 
-  mutable std::mutex mu_;
+  void stop_locked();
+
+  std::mutex control_;     // one caller at a time starts, stops or replaces the worker
+  mutable std::mutex mu_;  // what the worker and the callers share
   std::string key_;
   combat_engine::BoardForecast latest_;
   bool background_ = false;
