@@ -48,7 +48,9 @@ std::optional<int64_t> next_opponent(const EntityRegistry& r) {
   return std::nullopt;
 }
 
-void take_boards(EntityRegistry& r, int64_t game_turn, const Tags& t) {
+// Takes both boards; false when no opponent's hero stands in play yet (the combat is still being
+// set up) and `anyway` is not set.
+bool take_boards(EntityRegistry& r, int64_t game_turn, const Tags& t, bool anyway) {
   const int64_t friendly = *r.friendly_player_id;
   SeenBoard own, opp;
   std::vector<const EntityRecord*> mine, theirs;
@@ -59,11 +61,13 @@ void take_boards(EntityRegistry& r, int64_t game_turn, const Tags& t) {
     const int64_t controller = int_tag(e.tags, kCONTROLLER, e.player.value_or(0));
     if (type == "MINION") {
       (controller == friendly ? mine : theirs).push_back(&e);
-    } else if (type == "HERO" && controller != friendly) {
+    } else if (type == "HERO" && controller != friendly &&
+               !is_bartender_cardid(e.card_id ? std::string_view(*e.card_id) : "")) {
       opp_hero = &e;
     }
   }
-  if (mine.empty() && theirs.empty()) return;
+  if (!opp_hero && !anyway) return false;
+  if (mine.empty() && theirs.empty()) return false;
   auto by_pos = [](const EntityRecord* a, const EntityRecord* b) {
     return int_tag(a->tags, kZONE_POSITION, a->zone_pos.value_or(0)) <
            int_tag(b->tags, kZONE_POSITION, b->zone_pos.value_or(0));
@@ -73,6 +77,8 @@ void take_boards(EntityRegistry& r, int64_t game_turn, const Tags& t) {
   const int64_t shown_turn = std::max<int64_t>(1, game_turn / 2);
   CombatBoardLog& log = r.combat_boards;
   log.captured_game_turn = game_turn;
+  log.frozen = false;
+  ++log.takes;
   own.player_id = friendly;
   own.turn = shown_turn;
   own.game_turn = game_turn;
@@ -95,7 +101,7 @@ void take_boards(EntityRegistry& r, int64_t game_turn, const Tags& t) {
     }
   }
   if (!pid && home_hero) pid = common::read_int(home_hero->tags.value(kPLAYER_ID));
-  if (!pid) return;
+  if (!pid) return true;
   opp.player_id = *pid;
   opp.turn = shown_turn;
   opp.game_turn = game_turn;
@@ -110,6 +116,7 @@ void take_boards(EntityRegistry& r, int64_t game_turn, const Tags& t) {
   }
   for (const auto* e : theirs) opp.minions.push_back(copy_of(*e));
   log.opponents[*pid] = std::move(opp);
+  return true;
 }
 
 BoardMinion minion_of(const SeenEntity& s, const EntityRegistry& r, const ReferenceData& ref,
@@ -141,21 +148,25 @@ BoardMinion minion_of(const SeenEntity& s, const EntityRegistry& r, const Refere
 void watch_combat_block(EntityRegistry& r, std::string_view body) {
   if (!body.starts_with("BLOCK_START") || !r.friendly_player_id) return;
   const int64_t g = int_tag(r.game_tags, kTURN, 0);
-  if (g <= 0 || g % 2 != 0 || r.combat_boards.captured_game_turn == g) return;
+  CombatBoardLog& log = r.combat_boards;
+  if (g <= 0 || g % 2 != 0 || (log.captured_game_turn == g && log.frozen)) return;
   const std::string_view type = field(body, "BlockType=");
-  bool first_action = type == "ATTACK";
   const Tags t{r.tag_names.intern("CARDTYPE"), r.tag_names.intern("PREMIUM")};
-  if (!first_action && (type == "TRIGGER" || type == "POWER")) {
+  bool action = type == "ATTACK";
+  if (!action && (type == "TRIGGER" || type == "POWER")) {
     // A minion in play acting on its own: a start-of-combat effect.
-    const std::string_view ent = field(body, "Entity=[");
-    if (!ent.empty()) {
+    if (!field(body, "Entity=[").empty()) {
       if (auto id = common::read_int(field(body, " id="))) {
         const EntityRecord* e = r.get_entity_by_id(*id);
-        first_action = e && in_zone(*e, "PLAY") && e->tags.value(t.cardtype) == "MINION";
+        action = e && in_zone(*e, "PLAY") && e->tags.value(t.cardtype) == "MINION";
       }
     }
   }
-  if (first_action) take_boards(r, g, t);
+  const bool deaths = type == "DEATHS";
+  const bool held = log.captured_game_turn == g;
+  // At the first deaths the boards taken before stay; taken now they would show the damage.
+  const bool taken = (deaths && held) || take_boards(r, g, t, action || deaths);
+  if (taken && (action || deaths)) log.frozen = true;
 }
 
 CombatBoards resolve_combat_boards(const EntityRegistry& r, const ReferenceData& ref) {

@@ -1,8 +1,11 @@
-// The boards seen in combat. When a combat's first action starts (its first attack, or a
-// minion's start-of-combat trigger), both boards stand in play as they entered the combat: the
-// friendly player's and the opponent's, with live stats. The watcher keeps the friendly board of
-// the last combat and, per opponent (by player id), the last board seen with its tier and turn;
-// the snapshot writes them out. Both are kept for the whole game and cleared with it.
+// The boards seen in combat. Once the opponent's hero stands in play for a combat, every block
+// that starts takes both boards again, until the combat's first action: its first attack (taken
+// at its start), a minion's start-of-combat trigger (likewise), or its first deaths (the boards
+// taken before them stay: some logs print no attack blocks). So the boards kept are both boards
+// as they entered the combat: the friendly player's and the opponent's, with live stats. The
+// watcher keeps the friendly board of the last combat and, per opponent (by player id), the last
+// board seen with its tier and turn; the snapshot writes them out. Both are kept for the whole game
+// and cleared with it.
 //
 // Not thread-safe: the parser feeds it and the snapshot reads it under the reader lock.
 #pragma once
@@ -42,13 +45,15 @@ struct SeenBoard {
 struct CombatBoardLog {
   std::optional<SeenBoard> friendly;       // the friendly board as it entered the last combat
   std::map<int64_t, SeenBoard> opponents;  // the last board seen, by opponent player id
-  int64_t captured_game_turn = 0;          // the combat already captured
+  int64_t captured_game_turn = 0;          // the combat whose boards are held
+  bool frozen = false;                     // that combat's first action has started
+  int64_t takes = 0;                       // how often boards were taken (for watchers)
 
   void clear() { *this = CombatBoardLog{}; }
 };
 
-// Looks at one BLOCK_START line (its body after the printer prefix): the first attack or
-// minion trigger of a combat takes both boards into `r.combat_boards`.
+// Looks at one BLOCK_START line (its body after the printer prefix) and takes both boards into
+// `r.combat_boards` while the combat has not begun.
 void watch_combat_block(EntityRegistry& r, std::string_view body);
 
 // A minion of a seen board, with what the forecast needs.

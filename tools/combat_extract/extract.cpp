@@ -78,7 +78,7 @@ std::vector<RealCombat> extract_combats(const std::filesystem::path& path,
   };
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const int64_t captured_before = r.combat_boards.captured_game_turn;
+    const int64_t takes_before = r.combat_boards.takes;
     parser.parse_line(line);
     if (open && (r.game_number != open_game)) open.reset();  // a new game began mid-combat
     const int64_t g = common::read_int(r.game_tags.value(hl::kTURN)).value_or(0);
@@ -87,8 +87,8 @@ std::vector<RealCombat> extract_combats(const std::filesystem::path& path,
       if (auto h = health_in_play(r, their_hero)) their_last = *h;
     }
     if (open && g != open_game_turn) close();
-    if (r.combat_boards.captured_game_turn != captured_before &&
-        r.combat_boards.captured_game_turn > 0) {
+    // Boards taken (again, while the combat has not begun): the combat as it now stands.
+    if (r.combat_boards.takes != takes_before && r.combat_boards.captured_game_turn > 0) {
       const hl::CombatBoards seen = hl::resolve_combat_boards(r, ref);
       const int64_t shown = r.combat_boards.friendly ? r.combat_boards.friendly->turn : 0;
       const hl::OpponentBoard* opp = nullptr;
