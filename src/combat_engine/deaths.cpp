@@ -69,8 +69,8 @@ void Combat::scan_deaths(int side, int from) {
   for (int i = 0; i < nb; ++i) trigger_avenge(side, ++deaths_[side]);
 
   Unit staged[kStage];
-  int made = resolve_deathrattles(side, first, nf, titus, false, staged, kStage);
-  int room = kMaxLiving - b.living_count();
+  int made = nf > 0 ? resolve_deathrattles(side, first, nf, titus, false, staged, kStage) : 0;
+  int room = made > 0 ? kMaxLiving - b.living_count() : 0;
   if (room < 0) room = 0;
   int fit = made < room ? made : room;
   for (int blocked = fit; blocked < made; ++blocked) {
@@ -83,7 +83,9 @@ void Combat::scan_deaths(int side, int from) {
   }
   place(side, staged, fit);
 
+  if (ns == 0) return;
   made = resolve_deathrattles(side, second, ns, titus, true, staged, kStage);
+  if (made == 0) return;
   room = kMaxLiving - b.living_count();
   if (room < 0) room = 0;
   place(side, staged, made < room ? made : room);
