@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "bg_overlay/forecast_prediction.h"
 #include "bg_overlay/hooks.h"
 #include "bg_overlay/tables.h"
 #include "synergy_engine/engine.h"
@@ -63,6 +64,8 @@ struct OverlayContext {
   const OverlayTables& tables;
   AdvisorHooks advisors;
   MatchupForecaster forecaster;
+  // The next combat's forecast, refined in the background while the pump runs.
+  mutable PredictionRefiner prediction;
   UserChoices user;
   mutable ShopTrace trace;
   // Whole seconds since the Unix epoch; replaceable so a replay can be compared.

@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cmath>
 #include <future>
+#include <random>
 
+#include "bg_overlay/forecast_prediction.h"
 #include "common/text.h"
 
 namespace bg_overlay {
@@ -90,8 +92,23 @@ std::vector<MatchupRow> _build_matchup_forecast(const OverlayContext& ctx, const
     if (!k.empty()) keys.push_back(k);
   }
 
+  // The board as it stands, live stats and keywords, when the simulator takes entries.
+  const Json live = _forecast_entries(board);
   auto run_one = [&](const std::string& key) -> std::optional<MatchupRow> {
     try {
+      if (f.forecast_boards) {
+        Json enemy = Json::array();
+        for (const auto& n : *sample_board(key)) enemy.push_back(n);
+        const uint64_t seed = f.seed ? *f.seed : std::random_device{}();
+        auto r = f.forecast_boards(live, enemy, combat_engine::CombatSetting{}, kForecastIterations,
+                                   seed, 1);
+        Json monte{{"friendly_winrate", r.win_pct()},
+                   {"enemy_winrate", r.loss_pct()},
+                   {"draw_rate", r.tie_pct()},
+                   {"iterations", r.iterations}};
+        double pct = one_decimal(r.win_pct());
+        return MatchupRow{key, pct, f.combat_heatmap(monte), pct < 50};
+      }
       Json monte = f.monte_carlo(friendly, *sample_board(key), kForecastIterations);
       const Json& wr = member(monte, "friendly_winrate");
       if (!wr.is_number()) return std::nullopt;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "combat_engine/board_forecast.h"
+
 namespace bg_overlay {
 
 using Json = nlohmann::ordered_json;
@@ -21,7 +23,15 @@ struct MatchupForecaster {
   std::function<Json(const Names& friendly, const Names& enemy, int iterations)> monte_carlo;
   // combat_heatmap(monte): the band word of a forecast.
   std::function<std::string(const Json& monte)> combat_heatmap;
-  // The two calls may run on several threads at once (each combat owns its registries).
+  // forecast_boards(friendly, enemy, setting, iterations, seed, threads): the combats of two
+  // boards given as entries (card names, or maps with live stats and keywords), from `seed`.
+  std::function<combat_engine::BoardForecast(const Json& friendly, const Json& enemy,
+                                             const combat_engine::CombatSetting& setting,
+                                             int iterations, uint64_t seed, int threads)>
+      forecast_boards;
+  // Set: every forecast draws from generators seeded from it, so a state repeats exactly.
+  std::optional<uint64_t> seed;
+  // The calls may run on several threads at once (each combat owns its registries).
   bool thread_safe = false;
 
   bool available() const { return monte_carlo && combat_heatmap; }

@@ -408,11 +408,13 @@ bool OverlayAPI::pump_once() {
 }
 
 void OverlayAPI::_pump_loop(std::stop_token stop) {
+  ctx_.prediction.set_background(true);  // the next combat's forecast refines between cycles
   while (!stop_.load() && !stop.stop_requested()) {
     pump_once();
     std::unique_lock l(sleep_mu_);
     sleep_cv_.wait_for(l, stop, opts_.poll_interval, [&] { return stop_.load(); });
   }
+  ctx_.prediction.set_background(false);
 }
 
 bool OverlayAPI::has_method(const std::string& method) {

@@ -106,6 +106,21 @@ void bind_advisors(OverlayContext& ctx, const synergy_engine::Grader& grader,
       f.iterations = monte.value("iterations", 0);
       return combat_engine::combat_heatmap(f);
     };
+    ctx.forecaster.forecast_boards = [combat](const Json& friendly, const Json& enemy,
+                                              const combat_engine::CombatSetting& setting,
+                                              int iterations, uint64_t seed, int threads) {
+      auto entries = [&](const Json& board) {
+        std::vector<combat_engine::BoardEntry> out;
+        for (const auto& e : board) {
+          out.push_back(combat_engine::entry_from_json(*combat, nlohmann::json(e)));
+        }
+        return out;
+      };
+      combat_engine::Lineup f(*combat, entries(friendly)), e(*combat, entries(enemy));
+      combat_engine::Rng rng(seed);
+      return combat_engine::forecast_boards(*combat, f, e, setting, iterations, rng, threads);
+    };
+    ctx.forecaster.seed = forecast_seed;
     // Each combat owns its registries and every thread has its own generator.
     ctx.forecaster.thread_safe = true;
   }

@@ -29,6 +29,11 @@ struct Subsystems {
   // The optional advisors the context's seams are bound to; null when one failed to load.
   std::unique_ptr<combat_engine::CombatKnowledge> combat;
   std::unique_ptr<vantor_overlay::GuideLibrary> guide;
+
+  // The prediction's worker plays on `combat`, which goes before `context`: it stops first.
+  ~Subsystems() {
+    if (context) context->prediction.stop();
+  }
 };
 
 // Loads, in order: the log tracker's reference data, the composition engine (required: throws its

@@ -307,7 +307,7 @@ Json build_state(const OverlayContext& ctx, const Json& snap) {
   out["sell_order"] = sells;
   out["pace"] = _build_pace(meta);
   const Json& threats = member(snap, "threats");
-  out["threats"] = threats.is_null() ? Json::array() : threats;
+  out["threats"] = threats.is_null() ? _build_threats(ctx.forecaster, snap) : threats;
   const Json& enemy_board = member(snap, "enemy_board");
   out["enemy_board"] = enemy_board.is_null() ? Json::array() : enemy_board;
   out["enemy_info"] = or_null(member(snap, "enemy_info"));
@@ -315,7 +315,9 @@ Json build_state(const OverlayContext& ctx, const Json& snap) {
   for (const auto& r : _build_matchup_forecast(ctx, board, tribes)) forecast.push_back(r.to_json());
   out["matchup_forecast"] = forecast;
   const Json& pred = member(snap, "combat_prediction");
-  out["combat_prediction"] = (pred.is_object() && !pred.empty()) ? pred : Json::object();
+  out["combat_prediction"] = (pred.is_object() && !pred.empty())
+                                 ? pred
+                                 : _build_combat_prediction(ctx.forecaster, ctx.prediction, snap);
   out["pool_prob"] = ctx.tables._SHOP_PROB_DB;
   return out;
 }

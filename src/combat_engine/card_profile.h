@@ -92,6 +92,7 @@ struct RallyEntry {
 struct CardProfile {
   std::string name;
   int atk = 3, health = 3;  // by the stat precedence
+  int tier = 1;             // tavern tier of the card record (1 when missing); sets combat damage
   bool taunt = false, reborn = false, divine_shield = false, windfury = false;
   bool venomous = false, cleave = false;
   TribeMask tribes = 0;

@@ -25,6 +25,13 @@ Lineup::Lineup(const CombatKnowledge& k, const std::vector<std::string>& names,
   for (size_t i = 0; i < n; ++i) units_.push_back(create_unit(k, names_[i]));
 }
 
+Lineup::Lineup(const CombatKnowledge& k, std::vector<BoardEntry> entries, const HandTotals& hand)
+    : entries_(std::move(entries)), hand_(hand) {
+  if (entries_.size() > static_cast<size_t>(Board::kMaxStart)) entries_.resize(Board::kMaxStart);
+  units_.reserve(entries_.size());
+  for (const BoardEntry& e : entries_) units_.push_back(create_unit(k, e));
+}
+
 const char* winner_text(Winner w) {
   switch (w) {
     case Winner::kFriendly:
@@ -39,12 +46,13 @@ const char* winner_text(Winner w) {
 
 void Combat::_reset_combat_state() {
   for (int s = 0; s < 2; ++s) {
-    boards_[s].size = 0;
+    boards_[s].clear();
     pointer_[s] = 0;
     deaths_[s] = 0;
     kodo_registry_[s] = 0;
     buff_count_[s] = 0;
     dirty_[s] = false;
+    low_dead_[s] = 0;
   }
   rounds_ = 0;
 }
@@ -64,7 +72,7 @@ Winner Combat::run(const HandTotals& friendly_hand, const HandTotals& enemy_hand
 namespace {
 
 bool can_attack(const Board& b) {
-  for (int i = 0; i < b.size; ++i) {
+  for (int i = b.first; i < b.size; ++i) {
     if (!b.units[i].dead && b.units[i].atk > 0) return true;
   }
   return false;
@@ -108,8 +116,8 @@ Winner Combat::fight() {
     ++rounds_;
     say("-- Round {} --", rounds_);
     do_attack(*attacker, *defender, side);
-    if (dirty_[other]) process_deaths(other);
-    if (dirty_[side]) process_deaths(side);
+    if (dirty_[other]) process_recorded_deaths(other);
+    if (dirty_[side]) process_recorded_deaths(side);
     if (attacker->attacks_left == 0) {
       ++pointer_[side];
       side = other;

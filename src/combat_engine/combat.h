@@ -34,6 +34,9 @@ class Lineup {
  public:
   Lineup(const CombatKnowledge& k, const std::vector<std::string>& names,
          const std::vector<std::string>* hand = nullptr);
+  // A board given with live stats: every unit from its entry (see create_unit), with a hand's
+  // totals already summed.
+  Lineup(const CombatKnowledge& k, std::vector<BoardEntry> entries, const HandTotals& hand = {});
   Lineup(Lineup&&) = default;
   Lineup(const Lineup&) = delete;
   Lineup& operator=(const Lineup&) = delete;
@@ -43,6 +46,7 @@ class Lineup {
 
  private:
   std::vector<std::string> names_;
+  std::vector<BoardEntry> entries_;  // the units of an entry board refer to these names
   std::vector<Unit> units_;
   HandTotals hand_;
 };
@@ -79,7 +83,11 @@ class Combat {
   // The steps, callable one by one for tests.
   void resolve_start_of_combat(int side, const HandTotals& hand);
   void do_attack(Unit& attacker, Unit& defender, int attacker_side);
+  // Every unit of that side found dead and not yet processed, wherever it is on the board.
   void process_deaths(int side);
+  // The same for the units the combat itself killed: the scan starts at the lowest board index
+  // a death was recorded at since the last processing (the attack loop's call).
+  void process_recorded_deaths(int side);
   void trigger_avenge(int side, int death_count);
   // Reborn and deathrattles of `n` units of `side`; writes the new units, in creation order, to
   // `out` (room for `cap`) and returns how many there are.
@@ -107,9 +115,16 @@ class Combat {
   // Damage to a unit of `side`, remembering a kill so the loop knows that board needs processing.
   DamageOutcome hit(Unit& u, int side, int amount, bool venomous, Unit* source) {
     DamageOutcome o = damage(u, amount, venomous, source);
-    if (o == DamageOutcome::kDied) dirty_[side] = true;
+    if (o == DamageOutcome::kDied) record_death(side, u);
     return o;
   }
+  // A unit of `side` died outside death processing: that board needs processing from it on.
+  void record_death(int side, const Unit& u) {
+    dirty_[side] = true;
+    const int at = boards_[side].index_of(&u);
+    if (at < low_dead_[side]) low_dead_[side] = at;
+  }
+  void scan_deaths(int side, int from);
   void buff(Unit& u, int atk, int hp) {
     u.atk += atk;
     u.health += hp;
@@ -132,6 +147,8 @@ class Combat {
   // A unit of that side may have died since its board was last processed; the loop skips the
   // processing of a board where nothing died.
   bool dirty_[2] = {false, false};
+  // The lowest board index a death was recorded at since that board was last processed.
+  int low_dead_[2] = {0, 0};
 };
 
 }  // namespace combat_engine

@@ -17,26 +17,40 @@ constexpr int kStage = 32;
 int Combat::_titus_dr_triggers(int side) const {
   int count = 1;
   const Board& b = boards_[side];
-  for (int i = 0; i < b.size; ++i) {
+  if (b.tituses == 0) return count;
+  for (int i = b.first; i < b.size; ++i) {
     const Unit& u = b.units[i];
     if (!u.dead && u.code == CardCode::kTitus) count += u.golden ? 2 : 1;
   }
   return count < 3 ? count : 3;
 }
 
-void Combat::process_deaths(int side) {
+void Combat::process_deaths(int side) { scan_deaths(side, boards_[side].first); }
+
+void Combat::process_recorded_deaths(int side) {
+  const Board& b = boards_[side];
+  scan_deaths(side, low_dead_[side] > b.first ? low_dead_[side] : b.first);
+}
+
+void Combat::scan_deaths(int side, int from) {
   Board& b = boards_[side];
   dirty_[side] = false;  // deaths from here on (an avenge attack's counter) wait for the next call
   Unit* batch[kStage + 1];
   int nb = 0;
-  for (int i = 0; i < b.size; ++i) {
+  int last = -1;
+  for (int i = from; i < b.size; ++i) {
     // Branch-free: most units are either living or long processed.
     Unit& u = b.units[i];
     const bool pending = u.dead && !u.processed && nb < kStage;
     batch[nb] = &u;
     nb += pending ? 1 : 0;
+    last = pending ? i : last;
     u.processed = u.processed || pending;
   }
+  // Deaths left beyond a full batch start after its last unit; deaths recorded from here on
+  // lower the mark again.
+  low_dead_[side] = nb == kStage ? last + 1 : b.size;
+  while (b.first < b.size && b.units[b.first].dead && b.units[b.first].processed) ++b.first;
   if (nb == 0) return;
   if (nb == kStage) dirty_[side] = true;  // more may be waiting
   // Counted with the batch already dead, so a Titus dying in it does not repeat anything.
@@ -55,12 +69,12 @@ void Combat::process_deaths(int side) {
   for (int i = 0; i < nb; ++i) trigger_avenge(side, ++deaths_[side]);
 
   Unit staged[kStage];
-  int made = resolve_deathrattles(side, first, nf, titus, false, staged, kStage);
-  int room = kMaxLiving - b.living_count();
+  int made = nf > 0 ? resolve_deathrattles(side, first, nf, titus, false, staged, kStage) : 0;
+  int room = made > 0 ? kMaxLiving - b.living_count() : 0;
   if (room < 0) room = 0;
   int fit = made < room ? made : room;
   for (int blocked = fit; blocked < made; ++blocked) {
-    for (int i = 0; i < b.size; ++i) {
+    for (int i = b.first; i < b.size; ++i) {
       Unit& u = b.units[i];
       if (u.dead || u.code != CardCode::kCatacombCrasher) continue;
       buff(u, 1, 1);
@@ -69,7 +83,9 @@ void Combat::process_deaths(int side) {
   }
   place(side, staged, fit);
 
+  if (ns == 0) return;
   made = resolve_deathrattles(side, second, ns, titus, true, staged, kStage);
+  if (made == 0) return;
   room = kMaxLiving - b.living_count();
   if (room < 0) room = 0;
   place(side, staged, made < room ? made : room);
@@ -86,16 +102,17 @@ void Combat::place(int side, const Unit* staged, int n) {
 
 void Combat::trigger_avenge(int side, int death_count) {
   Board& b = boards_[side];
+  if (b.avengers == 0) return;
   Board& opp = boards_[1 - side];
   const int size = b.size;
-  for (int i = 0; i < size; ++i) {
+  for (int i = b.first; i < size; ++i) {
     Unit& u = b.units[i];
     if (u.dead || !u.avenges || u.card->avenge_threshold != death_count) continue;
     say("  \u2605 AVENGE({}) triggered: {}!", u.card->avenge_threshold, *u.name);
     switch (u.card->code) {
       case CardCode::kBristlebach: {
         int n = 0;
-        for (int j = 0; j < b.size; ++j) {
+        for (int j = b.first; j < b.size; ++j) {
           Unit& q = b.units[j];
           if (q.dead || !in_tribe(q.card->tribes, kQuilboar)) continue;
           buff(q, 2, 2);
@@ -105,7 +122,7 @@ void Combat::trigger_avenge(int side, int death_count) {
         break;
       }
       case CardCode::kSkeletalStrafer:
-        for (int j = 0; j < b.size; ++j) {
+        for (int j = b.first; j < b.size; ++j) {
           if (!b.units[j].dead) buff(b.units[j], 1, 1);
         }
         say("    Skeletal Strafer: +1/+1 to all minions.");
@@ -173,7 +190,7 @@ int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int t
         case CardCode::kLeeroy:
           if (r == 0 && u.killed_by && !u.killed_by->dead) {
             u.killed_by->dead = true;
-            dirty_[1 - side] = true;
+            record_death(1 - side, *u.killed_by);
             say("  Leeroy revenge: destroyed {}.", *u.killed_by->name);
           }
           break;
@@ -183,7 +200,7 @@ int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int t
           _register_rocb(side, kBeast, a, a, "Goldrinn");
           _apply_rest_of_combat_buffs(side, false);
           int beasts = 0;
-          for (int i = 0; i < own.size; ++i) {
+          for (int i = own.first; i < own.size; ++i) {
             const Unit& q = own.units[i];
             beasts += (!q.dead && in_tribe(q.card->tribes, kBeast)) ? 1 : 0;
           }
@@ -194,7 +211,7 @@ int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int t
           if (!card.dr_gate) break;
           const int a = u.golden ? 16 : 8;
           int buffed = 0;
-          for (int i = 0; i < own.size; ++i) {
+          for (int i = own.first; i < own.size; ++i) {
             if (own.units[i].dead) continue;
             buff(own.units[i], a, a);
             ++buffed;
@@ -210,7 +227,7 @@ int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int t
           break;
         case CardCode::kTunnelBlaster: {
           const int dmg = u.golden ? 6 : 3;
-          for (int i = 0; i < opp.size; ++i) {
+          for (int i = opp.first; i < opp.size; ++i) {
             Unit& t = opp.units[i];
             if (t.dead) continue;
             say_damage("  TB blast: ", t, hit(t, 1 - side, dmg, false, &u), dmg);
@@ -218,7 +235,7 @@ int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int t
           break;
         }
         case CardCode::kScarletSkull:
-          for (int i = 0; i < own.size; ++i) {
+          for (int i = own.first; i < own.size; ++i) {
             Unit& q = own.units[i];
             if (!q.dead && in_tribe(q.card->tribes, kUndead)) buff(q, 1, 2);
           }
@@ -272,7 +289,7 @@ void Combat::_register_rocb(int side, TribeMask tribe, int atk, int hp, const ch
   // Out of buff slots (dozens of Goldrinn deaths in one combat): the living units get it at once
   // and later units go without, rather than overflowing the per-unit record.
   Board& b = boards_[side];
-  for (int i = 0; i < b.size; ++i) {
+  for (int i = b.first; i < b.size; ++i) {
     Unit& u = b.units[i];
     if (!u.dead && (tribe == kAllTribes || in_tribe(u.card->tribes, tribe))) buff(u, atk, hp);
   }
@@ -282,7 +299,7 @@ void Combat::_apply_rest_of_combat_buffs(int side, bool with_log) {
   const int nb = buff_count_[side];
   if (nb == 0) return;
   Board& b = boards_[side];
-  for (int i = 0; i < b.size; ++i) {
+  for (int i = b.first; i < b.size; ++i) {
     Unit& u = b.units[i];
     if (u.dead) continue;
     for (int j = 0; j < nb; ++j) {
@@ -303,7 +320,7 @@ void Combat::_maybe_kodo_grant(int side, Unit& placed) {
   if (kodo_registry_[side] <= 0) return;
   Board& b = boards_[side];
   const Unit* kodo = nullptr;
-  for (int i = 0; i < b.size && !kodo; ++i) {
+  for (int i = b.first; i < b.size && !kodo; ++i) {
     if (!b.units[i].dead && b.units[i].code == CardCode::kStalwartKodo) kodo = &b.units[i];
   }
   if (!kodo) return;

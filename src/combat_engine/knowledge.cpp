@@ -451,6 +451,7 @@ CardProfile CombatKnowledge::build_profile(const std::string& name) const {
   p.venomous = p.table_venomous || listed(_SCAM_CARDS(), name);
   p.cleave = listed(_CLEAVE_CARDS(), name);
   p.table_atk = number_member(rec, "atk");
+  if (const double t = number_member(rec, "tier"); t >= 1) p.tier = to_int(t);
   if (auto it = _TRIBE_LOOKUP.find(name); it != _TRIBE_LOOKUP.end()) {
     for (const auto& w : it->second) p.tribes |= (w == "ALL") ? kAllTribes : tribe_bit(w);
   }

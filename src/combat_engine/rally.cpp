@@ -16,7 +16,7 @@ void Combat::resolve_rally_on_attack(Unit& attacker, int attacker_side) {
       return;
     case RallyType::kBuffRandomFriendly: {
       int n = 0;
-      for (int i = 0; i < own.size; ++i) {
+      for (int i = own.first; i < own.size; ++i) {
         n += (!own.units[i].dead && &own.units[i] != &attacker) ? 1 : 0;
       }
       if (n == 0) {
@@ -24,7 +24,7 @@ void Combat::resolve_rally_on_attack(Unit& attacker, int attacker_side) {
         return;
       }
       int pick = static_cast<int>(rng_->below(static_cast<uint32_t>(n)));
-      for (int i = 0; i < own.size; ++i) {
+      for (int i = own.first; i < own.size; ++i) {
         Unit& u = own.units[i];
         if (u.dead || &u == &attacker || pick-- != 0) continue;
         buff(u, atk, hp);
@@ -36,7 +36,7 @@ void Combat::resolve_rally_on_attack(Unit& attacker, int attacker_side) {
     case RallyType::kBuffTribe: {
       if (r.tribe_word.empty()) return;
       int n = 0;
-      for (int i = 0; i < own.size; ++i) {
+      for (int i = own.first; i < own.size; ++i) {
         Unit& u = own.units[i];
         if (u.dead || !in_tribe(u.card->tribes, r.tribe)) continue;
         buff(u, atk, hp);
@@ -51,7 +51,7 @@ void Combat::resolve_rally_on_attack(Unit& attacker, int attacker_side) {
       };
       auto count_eligible = [&] {
         int n = 0;
-        for (int i = 0; i < own.size; ++i) n += eligible(own.units[i]) ? 1 : 0;
+        for (int i = own.first; i < own.size; ++i) n += eligible(own.units[i]) ? 1 : 0;
         return n;
       };
       if (count_eligible() == 0) {
@@ -63,7 +63,7 @@ void Combat::resolve_rally_on_attack(Unit& attacker, int attacker_side) {
         if (n == 0) break;
         int pick = static_cast<int>(rng_->below(static_cast<uint32_t>(n)));
         Unit* target = nullptr;
-        for (int i = 0; i < own.size && !target; ++i) {
+        for (int i = own.first; i < own.size && !target; ++i) {
           if (eligible(own.units[i]) && pick-- == 0) target = &own.units[i];
         }
         say("  \u2605 Rally: {} fires {}'s deathrattle", *attacker.name, *target->name);

@@ -46,6 +46,10 @@ CombatResult simulate_combat(const CombatKnowledge& k, const std::vector<std::st
                              const std::vector<std::string>* friendly_hand,
                              const std::vector<std::string>* enemy_hand, Rng& rng) {
   Lineup f(k, friendly, friendly_hand), e(k, enemy, enemy_hand);
+  return simulate_combat(k, f, e, rng);
+}
+
+CombatResult simulate_combat(const CombatKnowledge& k, const Lineup& f, const Lineup& e, Rng& rng) {
   auto combat = std::make_unique<Combat>(k, rng);
   CombatResult r;
   combat->set_log(&r.replay);

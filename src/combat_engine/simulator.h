@@ -34,6 +34,10 @@ CombatResult simulate_combat(const CombatKnowledge& k, const std::vector<std::st
                              const std::vector<std::string>* enemy_hand = nullptr,
                              Rng& rng = default_rng());
 
+// One combat of two lineups with its log.
+CombatResult simulate_combat(const CombatKnowledge& k, const Lineup& friendly, const Lineup& enemy,
+                             Rng& rng = default_rng());
+
 struct Forecast {
   double friendly_winrate = 0;
   double enemy_winrate = 0;

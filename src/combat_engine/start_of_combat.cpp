@@ -83,7 +83,7 @@ void Combat::resolve_start_of_combat(int side, const HandTotals& hand) {
           }
           // Destroyed outright; its death is processed after the first attack.
           b.units[victim].dead = true;
-          dirty_[side] = true;
+          record_death(side, b.units[victim]);
           u.stitched_copy = static_cast<int16_t>(victim);
           say("  SoC: {} destroyed {} (will summon copy on death)", *u.name, *b.units[victim].name);
         } else if (card.code == CardCode::kFlightyScout) {

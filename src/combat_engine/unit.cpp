@@ -38,6 +38,22 @@ Unit create_unit(const CombatKnowledge& k, const std::string& name, bool golden)
   return p ? make_unit(*p, golden) : make_unit(k.plain(), name, golden);
 }
 
+Unit create_unit(const CombatKnowledge& k, const BoardEntry& e) {
+  const CardProfile* p = k.find(e.name);
+  Unit u = p ? make_unit(*p, e.golden) : make_unit(k.plain(), e.name, e.golden);
+  u.atk = e.atk;
+  u.health = u.max_health = e.health;
+  u.divine_shield = e.divine_shield;
+  u.taunt = e.taunt;
+  u.reborn = e.reborn;
+  u.windfury = e.windfury;
+  u.attacks_left = e.windfury ? 2 : 1;
+  // The venomous cards the simulator knows by name stay venomous, whatever the entry says.
+  u.venomous = e.venomous || (p && p->venomous && !p->table_venomous);
+  u.cleave = u.cleave || e.cleave;
+  return u;
+}
+
 void create_board(const CombatKnowledge& k, const std::vector<std::string>& names, Board& out) {
   for (const auto& n : names) out.append(create_unit(k, n));
 }
@@ -51,21 +67,21 @@ std::vector<Unit*> alive(Board& board) {
 }
 
 Unit* choose_target(Board& board, Rng& rng) {
-  int living = 0, taunts = 0;
-  for (int i = 0; i < board.size; ++i) {
-    const Unit& u = board.units[i];
-    living += u.dead ? 0 : 1;
-    taunts += (!u.dead && u.taunt) ? 1 : 0;
-  }
-  if (living == 0) return nullptr;
-  const bool only_taunts = taunts > 0;
-  int pick = static_cast<int>(rng.below(static_cast<uint32_t>(only_taunts ? taunts : living)));
-  for (int i = 0; i < board.size; ++i) {
+  // One pass gathers the living units and the living taunt units in board order (branch-free:
+  // each slot is written and kept only when it counts); then one draw picks among them.
+  Unit* living[Board::kCapacity + 1];
+  Unit* taunts[Board::kCapacity + 1];
+  int nl = 0, nt = 0;
+  for (int i = board.first; i < board.size; ++i) {
     Unit& u = board.units[i];
-    if (u.dead || (only_taunts && !u.taunt)) continue;
-    if (pick-- == 0) return &u;
+    living[nl] = &u;
+    taunts[nt] = &u;
+    nl += u.dead ? 0 : 1;
+    nt += (!u.dead && u.taunt) ? 1 : 0;
   }
-  return nullptr;
+  if (nl == 0) return nullptr;
+  if (nt > 0) return taunts[rng.below(static_cast<uint32_t>(nt))];
+  return living[rng.below(static_cast<uint32_t>(nl))];
 }
 
 CleaveTargets get_cleave_targets(Board& board, const Unit& primary) {

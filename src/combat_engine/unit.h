@@ -42,19 +42,28 @@ struct Board {
   static constexpr int kMaxStart = 32;
   Unit units[kCapacity];
   int size = 0;
+  // How many units ever placed (living or dead) avenge, and how many are Titus Rivendare: the
+  // death processing skips its board scans for them while these are 0.
+  int avengers = 0, tituses = 0;
+  // Every unit below this index is dead and through death processing: such a unit never acts,
+  // is never targeted and never lives again, so the scans for living units start here.
+  int first = 0;
 
   Unit* append(const Unit& u) {
     if (size >= kCapacity) return nullptr;
     units[size] = u;
+    avengers += u.avenges ? 1 : 0;
+    tituses += u.code == CardCode::kTitus ? 1 : 0;
     return &units[size++];
   }
+  void clear() { size = avengers = tituses = first = 0; }
   int living_count() const {
     int n = 0;
-    for (int i = 0; i < size; ++i) n += units[i].dead ? 0 : 1;
+    for (int i = first; i < size; ++i) n += units[i].dead ? 0 : 1;
     return n;
   }
   bool any_living() const {
-    for (int i = 0; i < size; ++i) {
+    for (int i = first; i < size; ++i) {
       if (!units[i].dead) return true;
     }
     return false;
@@ -63,7 +72,7 @@ struct Board {
   // loop also writes one slot past the last living unit); returns how many.
   int alive(Unit** out) {
     int n = 0;
-    for (int i = 0; i < size; ++i) {
+    for (int i = first; i < size; ++i) {
       out[n] = &units[i];
       n += units[i].dead ? 0 : 1;
     }
@@ -73,6 +82,23 @@ struct Board {
 };
 
 class CombatKnowledge;
+
+// One minion of a board as the game shows it: the card name, its live attack and health (every
+// buff and every aura standing on the board already counted in), golden, and its keywords.
+struct BoardEntry {
+  std::string name;
+  int atk = 0, health = 0;
+  bool golden = false;
+  bool divine_shield = false, taunt = false, reborn = false, windfury = false;
+  bool venomous = false;  // venomous or poisonous
+  bool cleave = false;    // added to the card's own cleave
+};
+
+// A unit that plays the named card's rules with the entry's stats and keywords (its `max_health`
+// is the live health, nothing is doubled for golden: live stats already are). Auras are not
+// applied again, and a unit keeps an aura's share when the aura's source dies. The unit's name
+// refers to the card profile, or to `e.name` for a card no source knows, so `e` must outlive it.
+Unit create_unit(const CombatKnowledge& k, const BoardEntry& e);
 
 // `create_unit`: a fresh unit of the named card (stats by the stat precedence, doubled when
 // golden); a name no source knows is a plain 3/3. `name` must outlive the unit.

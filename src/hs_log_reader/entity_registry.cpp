@@ -35,6 +35,7 @@ void EntityRegistry::reset_game() {
   open_choice.reset();
   player_entity_pids.clear();
   player_names_by_id.clear();
+  combat_boards.clear();
 }
 
 EntityRecord& EntityRegistry::upsert_entity(int64_t entity_id, const EntityFields& f) {

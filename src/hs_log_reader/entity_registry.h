@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "hs_log_reader/combat_boards.h"
 #include "hs_log_reader/tags.h"
 
 namespace hs_log_reader {
@@ -223,6 +224,9 @@ class EntityRegistry {
   std::optional<std::string> _dbg_last_turn;  // the game TURN text at the last capture
   int64_t _dbg_combat_writes = 0;
   std::vector<std::string> _no_pid_history;
+
+  // Per game: both boards as each combat began (see combat_boards.h).
+  CombatBoardLog combat_boards;
 
  private:
   PlayerRow& player_row_for_write(std::string_view name);

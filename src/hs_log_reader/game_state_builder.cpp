@@ -123,6 +123,10 @@ std::optional<MatchSnapshot> GameStateBuilder::snapshot() {
   m.raw_health = p.raw_health;
   m.entity_count = static_cast<int64_t>(r.entities().size());
   m.game_number = r.game_number;
+
+  // 15. The boards seen in combat and the gold the turn started with.
+  s.max_gold = friendly_max_gold(r);
+  s.combat_boards = resolve_combat_boards(r, ref());
   return s;
 }
 

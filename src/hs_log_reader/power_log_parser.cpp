@@ -179,6 +179,7 @@ void PowerLogParser::parse_line(std::string_view line) {
   if (is_power_printer(pre.printer) || pre.printer.empty()) {
     if (_handle_block_header(trim_left(pre.body))) return;
     if (!pre.printer.empty()) _current_entity_id.reset();
+    watch_combat_block(registry, trim_left(pre.body));
   }
 }
 

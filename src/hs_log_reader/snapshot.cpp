@@ -137,6 +137,13 @@ oj MatchSnapshot::to_json() const {
   out["timewarp_active"] = timewarp_active;
   out["timewarp_offer"] = timewarp_offer;
   out["_meta"] = meta;
+  out["max_gold"] = max_gold;
+  oj own = oj::array();
+  for (const auto& m : combat_boards.friendly) own.push_back(hs_log_reader::to_json(m));
+  out["combat_board"] = oj{{"turn", opt(combat_boards.friendly_turn)}, {"board", own}};
+  oj opponents = oj::array();
+  for (const auto& b : combat_boards.opponents) opponents.push_back(hs_log_reader::to_json(b));
+  out["opponent_boards"] = opponents;
   return out;
 }
 

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hs_log_reader/card_identity.h"
+#include "hs_log_reader/combat_boards.h"
 
 namespace hs_log_reader {
 
@@ -137,6 +138,10 @@ struct MatchSnapshot {
   bool timewarp_active = false;
   std::vector<std::string> timewarp_offer;
   SnapshotMeta _meta;
+  // The friendly player's resources tag: the gold the turn started with.
+  int64_t max_gold = 0;
+  // The friendly board as it entered the last combat and every opponent's last board seen.
+  CombatBoards combat_boards;
 
   // Every member in its fixed order.
   nlohmann::ordered_json to_json() const;

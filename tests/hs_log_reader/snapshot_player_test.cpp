@@ -166,7 +166,8 @@ TEST(Snapshot, JsonKeepsEveryMemberInOrder) {
       "discover_event", "discover_pool_pulls", "pool_depletion", "phase", "game_type",
       "is_battlegrounds", "mmr_bracket", "trinkets", "active_trinkets", "buddy_offer",
       "tavern_spells", "anomaly", "armor_confirmed", "quest_rewards", "enhanceo_result",
-      "target_card", "timewarp_active", "timewarp_offer", "_meta"};
+      "target_card", "timewarp_active", "timewarp_offer", "_meta", "max_gold", "combat_board",
+      "opponent_boards"};
   EXPECT_EQ(keys, expected);
   std::vector<std::string> meta;
   for (const auto& [k, v] : j["_meta"].items()) meta.push_back(k);
