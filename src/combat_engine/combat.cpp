@@ -153,11 +153,12 @@ void Combat::do_attack(Unit& attacker, Unit& defender, int attacker_side) {
       }
     }
   }
-  if (!defender.dead && !attacker.dead) {
-    say_damage("  Counter: ", attacker,
-               hit(attacker, attacker_side, defender.atk, defender.venomous, &defender),
-               defender.atk);
-  }
+  // The struck defender hits back at the same moment, even when the attacker's hit killed it:
+  // both may die, and the loop processes them in one pass (the defending board first).
+  // Cleave neighbours never hit back.
+  say_damage("  Counter: ", attacker,
+             hit(attacker, attacker_side, defender.atk, defender.venomous, &defender),
+             defender.atk);
   if (attacker.attacks_left > 0) --attacker.attacks_left;
   if (!attacker.dead && attacker.card->rally) resolve_rally_on_attack(attacker, attacker_side);
 }

@@ -54,7 +54,7 @@ TEST(CombatCli, BenchPrintsTheRecordedChecksum) {
   auto r = run("bench");
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::json::parse(r.out);
-  EXPECT_EQ(j["bench"]["checksum"], "62f11b87f23582ad");
+  EXPECT_EQ(j["bench"]["checksum"], "431f0c77bb6117ff");
   EXPECT_EQ(j["bench"]["combats"], 26000);
   EXPECT_GT(j["bench"]["combats_per_second"].get<double>(), 0);
 }

@@ -55,16 +55,19 @@ TEST(ApplyDamage, Outcomes) {
   EXPECT_EQ(dead.health, 10);
 }
 
-TEST(DoAttack, KillTakesNoCounterAndShieldDrawsFullCounter) {
+TEST(DoAttack, KillStillDrawsTheCounterAndShieldDrawsFullCounter) {
+  // Attacker and defender strike each other at once: a kill does not spare the attacker.
   auto k = attack_cards();
   Arena a(k);
   Unit& one = a.add(kFriendly, "One");
   Unit& other = a.add(kEnemy, "One");
   a.combat().do_attack(one, other, kFriendly);
   EXPECT_TRUE(other.dead);
-  EXPECT_FALSE(one.dead);
+  EXPECT_TRUE(one.dead);
+  EXPECT_EQ(one.killed_by, &other);
   EXPECT_EQ(one.attacks_left, 0);
-  EXPECT_EQ(a.log, (std::vector<std::string>{"One (1/1) -> One (1/1)", "  One died."}));
+  EXPECT_EQ(a.log, (std::vector<std::string>{"One (1/1) -> One (1/1)", "  One died.",
+                                             "  Counter: One died."}));
 
   Arena b(k);
   Unit& big = b.add(kFriendly, "Big");
@@ -74,6 +77,54 @@ TEST(DoAttack, KillTakesNoCounterAndShieldDrawsFullCounter) {
   EXPECT_EQ(shield.health, 3);
   EXPECT_EQ(big.health, 8);
   EXPECT_TRUE(b.logged("  Counter: Big took 2 (8 hp left)."));
+}
+
+TEST(DoAttack, CounterDamageIsDealtWhetherOrNotTheHitKills) {
+  auto k = attack_cards();
+  struct Case {
+    const char* attacker;
+    const char* defender;
+    bool neighbours;  // a Big on each side of the defender
+    int attacker_health;
+    bool attacker_dead;
+    bool attacker_shield;
+    bool defender_dead;
+    std::string counter;  // the counter line, empty when none is logged
+  } cases[] = {
+      {"One", "One", false, 0, true, false, true, "  Counter: One died."},
+      // A shield on the attacker absorbs the counter of a defender it kills.
+      {"Shielded", "One", false, 3, false, false, true,
+       "  Counter: Shielded divine shield popped."},
+      // A venomous defender kills an attacker that would survive its attack.
+      {"Big", "Poison", false, 0, true, false, true, "  Counter: Big died."},
+      {"Poison", "Big", false, -4, true, false, true, "  Counter: Poison died."},
+      {"Big", "Zero", false, 10, false, false, true, ""},
+      // Cleave: only the struck defender hits back, never its neighbours.
+      {"Blade Collector", "One", true, 19, false, false, true,
+       "  Counter: Blade Collector took 1 (19 hp left)."},
+      {"Blade Collector", "Wall", true, 19, false, false, false,
+       "  Counter: Blade Collector took 1 (19 hp left)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.attacker) + " -> " + c.defender);
+    Arena a(k);
+    Unit& att = a.add(kFriendly, c.attacker);
+    if (c.neighbours) a.add(kEnemy, "Big");
+    Unit& def = a.add(kEnemy, c.defender);
+    if (c.neighbours) a.add(kEnemy, "Big");
+    a.combat().do_attack(att, def, kFriendly);
+    EXPECT_EQ(att.health, c.attacker_health);
+    EXPECT_EQ(att.dead, c.attacker_dead);
+    EXPECT_EQ(att.divine_shield, c.attacker_shield);
+    EXPECT_EQ(def.dead, c.defender_dead);
+    EXPECT_EQ(att.killed_by, c.attacker_dead ? &def : nullptr);
+    int counters = 0;
+    for (const auto& l : a.log) counters += l.rfind("  Counter: ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(counters, c.counter.empty() ? 0 : 1);
+    if (!c.counter.empty()) {
+      EXPECT_TRUE(a.logged(c.counter));
+    }
+  }
 }
 
 TEST(DoAttack, VenomKillsAnyHealthButOnlyPopsAShield) {
@@ -200,6 +251,52 @@ TEST(CombatLoop, WindfuryAttacksTwiceAndADeadWindfuryHandsOverAtOnce) {
             (std::vector<std::string>{"Glass", "Big", "Guard"}));
 }
 
+TEST(CombatLoop, AnAttackerKilledByItsOwnAttackIsProcessedAfterTheDefender) {
+  // Both die in round 1; the defending board is processed first, then the attacker's reborn or
+  // deathrattle decides the combat.
+  auto k = knowledge(
+      json::array({card("One", "Beast", 1, 1), card("Phoenix", "Beast", 1, 1, {{"reborn", true}}),
+                   card("Harmless Bonehead", "Undead", 1, 1, {{"deathrattle", true}}),
+                   card("Skeleton", "Undead", 1, 1)}));
+  struct Case {
+    std::vector<std::string> friendly, enemy;
+    std::string winner;
+    int friendly_remaining, enemy_remaining;
+    std::string first, second;  // two log lines, in this order
+  } cases[] = {
+      {{"One"}, {"One"}, "draw", 0, 0, "  One died.", "  Counter: One died."},
+      {{"Phoenix"},
+       {"One"},
+       "friendly",
+       1,
+       0,
+       "  Counter: Phoenix died.",
+       "  Reborn: Phoenix at 1 hp."},
+      {{"One"}, {"Phoenix"}, "enemy", 0, 1, "  Counter: One died.", "  Reborn: Phoenix at 1 hp."},
+      {{"Harmless Bonehead"},
+       {"One"},
+       "friendly",
+       2,
+       0,
+       "  Counter: Harmless Bonehead died.",
+       "  Bonehead: summon 2 skeletons."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.friendly[0] + " -> " + c.enemy[0]);
+    Rng rng(friendly_first_seed());
+    auto r = simulate_combat(k, c.friendly, c.enemy, nullptr, nullptr, rng);
+    EXPECT_EQ(r.winner, c.winner);
+    EXPECT_EQ(r.friendly_remaining, c.friendly_remaining);
+    EXPECT_EQ(r.enemy_remaining, c.enemy_remaining);
+    EXPECT_EQ(r.rounds, 1);
+    auto first = std::find(r.replay.begin(), r.replay.end(), c.first);
+    auto second = std::find(r.replay.begin(), r.replay.end(), c.second);
+    ASSERT_NE(first, r.replay.end());
+    ASSERT_NE(second, r.replay.end());
+    EXPECT_LT(first, second);
+  }
+}
+
 TEST(CombatLoop, PointerWrapsPastUnitsThatAlreadyAttacked) {
   // A, B, C with B dying on its attack: A has attacked, so C attacks next, then a new cycle
   // starts from the leftmost.
@@ -248,7 +345,7 @@ TEST(CombatLoop, DefendingBoardIsProcessedFirst) {
   // the same attack because the attacking board is processed after the defending one.
   auto k =
       knowledge(json::array({card("Tunnel Blaster", "Neutral", 1, 3, {{"taunt", true}}),
-                             card("Harmless Bonehead", "Undead", 1, 1),
+                             card("Harmless Bonehead", "Undead", 1, 1, {{"deathrattle", true}}),
                              card("Skeleton", "Undead", 1, 1), card("Hitter", "Beast", 9, 9)}));
   Rng rng(friendly_first_seed());
   auto r = simulate_combat(k, {"Hitter", "Harmless Bonehead"}, {"Tunnel Blaster"}, nullptr, nullptr,

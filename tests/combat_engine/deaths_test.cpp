@@ -373,7 +373,10 @@ TEST(Avenge, PoultronShieldsItselfAndAttacks) {
   EXPECT_TRUE(a.logged("    P-0UL-TR-0N: Divine Shield + immediate attack on Plain Bot!"));
   EXPECT_TRUE(a.logged("P-0UL-TR-0N (4/4) -> Plain Bot (1/1)"));
   EXPECT_TRUE(target.dead);
-  EXPECT_TRUE(p.divine_shield);
+  // The new shield takes the killed target's counter.
+  EXPECT_FALSE(p.divine_shield);
+  EXPECT_EQ(p.health, 4);
+  EXPECT_TRUE(a.logged("  Counter: P-0UL-TR-0N divine shield popped."));
   EXPECT_FALSE(target.processed);  // its own board's processing deals with it
   EXPECT_TRUE(a.logged("    Grave Narrator: teammate gets random minion.") == false);
 

@@ -70,14 +70,23 @@ TEST(Forecast, SameSeedSameResult) {
 }
 
 TEST(Forecast, FirstAttackerIsAFairCoin) {
-  // A 1/1 against a 1/1: whoever attacks first wins, so the win rate measures the coin. Seed 2024,
-  // 20000 combats: the standard deviation is 0.35 points; the tolerance of 1.5 points is over
-  // four of them.
+  // Seed 2024, 20000 combats of One against Big, counting which side swings first: the standard
+  // deviation is 0.35 points; the tolerance of 1.5 points is over four of them.
   auto k = plain_cards();
   Rng rng(2024);
-  auto f = monte_carlo(k, {"One"}, {"One"}, 20000, nullptr, nullptr, rng);
-  EXPECT_NEAR(f.friendly_winrate, 50.0, 1.5);
-  EXPECT_DOUBLE_EQ(f.friendly_winrate + f.enemy_winrate, 100.0);
+  int friendly_first = 0;
+  const int n = 20000;
+  for (int i = 0; i < n; ++i) {
+    auto r = simulate_combat(k, {"One"}, {"Big"}, nullptr, nullptr, rng);
+    auto swing = std::find_if(r.replay.begin(), r.replay.end(),
+                              [](const std::string& l) { return l.find(" -> ") != l.npos; });
+    ASSERT_NE(swing, r.replay.end());
+    friendly_first += swing->rfind("One ", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_NEAR(100.0 * friendly_first / n, 50.0, 1.5);
+  // A 1/1 against a 1/1 trades whoever attacks first: both die in the first attack.
+  auto f = monte_carlo(k, {"One"}, {"One"}, 2000, nullptr, nullptr, rng);
+  EXPECT_EQ(f.draw_rate, 100.0);
 }
 
 TEST(Forecast, ResultRecordShape) {
@@ -101,7 +110,7 @@ TEST(Forecast, ResultRecordShape) {
 TEST(Bench, ChecksumIsRecorded) {
   auto t = run_bench(kBenchCombatsPerMatchup);
   EXPECT_EQ(t.combats, 13 * kBenchCombatsPerMatchup);
-  EXPECT_EQ(t.checksum, 0x62f11b87f23582adull);
+  EXPECT_EQ(t.checksum, 0x431f0c77bb6117ffull);
 }
 
 }  // namespace
