@@ -7,6 +7,8 @@ PACKAGES=(
   nlohmann-json3-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libre2-dev
   clang libclang-rt-dev python3 time
+  # The Windows cross build and its tests under Wine (make windows, make windows-test).
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 googletest
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include "bgkestrel/commands.h"
 #include "bgkestrel/turn_walk.h"
 #include "common/folders.h"
+#include "common/os_text.h"
 #include "hs_log_reader/log_reader.h"
 
 namespace bgkestrel {
@@ -20,9 +21,10 @@ struct ReplayArgs {
 int run_replay(const ReplayArgs& a) {
   namespace hs = hs_log_reader;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(a.log, ec)) throw UsageError{"no such log file: " + a.log};
+  const std::filesystem::path log = common::path_from_utf8(a.log);
+  if (!std::filesystem::is_regular_file(log, ec)) throw UsageError{"no such log file: " + a.log};
   hs::LogReaderOptions o;
-  o.path = a.log;
+  o.path = log;
   o.start_at_end = false;
   o.places = hs::LogPlaces{};
   hs::LogReader reader(o);
@@ -32,7 +34,7 @@ int run_replay(const ReplayArgs& a) {
     return 0;
   }
   nlohmann::ordered_json turns = nlohmann::ordered_json::array();
-  replay_each_turn(reader, a.log, [&] {
+  replay_each_turn(reader, log, [&] {
     if (auto s = reader.builder->snapshot()) turns.push_back(s->to_json());
   });
   std::cout << turns.dump(2) << "\n";

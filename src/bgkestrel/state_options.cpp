@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "bgkestrel/commands.h"
+#include "common/os_text.h"
 #include "synergy_engine/scoring.h"
 
 namespace bgkestrel {
@@ -53,7 +54,7 @@ nlohmann::json StateOptions::build() const {
       buf << std::cin.rdbuf();
       text = buf.str();
     } else {
-      std::ifstream in(*state_file, std::ios::binary);
+      std::ifstream in(common::path_from_utf8(*state_file), std::ios::binary);
       if (!in) throw UsageError{"cannot read state file: " + *state_file};
       std::ostringstream buf;
       buf << in.rdbuf();

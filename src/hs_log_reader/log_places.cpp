@@ -6,17 +6,15 @@
 #include <string>
 #include <system_error>
 
+#include "common/os_text.h"
+
 namespace hs_log_reader {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> env(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr || *v == '\0') return std::nullopt;
-  return std::string(v);
-}
+std::optional<std::string> env(const char* name) { return common::env_utf8(name); }
 
 bool is_dir(const fs::path& p) {
   std::error_code ec;
@@ -28,6 +26,7 @@ bool is_file(const fs::path& p) {
   return fs::is_regular_file(p, ec);
 }
 
+#ifndef _WIN32
 // Subfolders of `dir`, sorted by name so the search order does not depend on the file system.
 std::vector<fs::path> subdirs(const fs::path& dir) {
   std::vector<fs::path> out;
@@ -49,6 +48,7 @@ void add_prefix_places(const fs::path& prefix, std::vector<fs::path>& out) {
                   "Logs");
   }
 }
+#endif
 
 LogPlaces places_from_setting(const fs::path& p) {
   LogPlaces lp;
@@ -66,13 +66,13 @@ LogPlaces places_from_setting(const fs::path& p) {
 
 LogPlaces default_log_places(const std::optional<fs::path>& override_path) {
   if (override_path && !override_path->empty()) return places_from_setting(*override_path);
-  if (auto dir = env("BGKESTREL_LOG_DIR")) return places_from_setting(*dir);
+  if (auto dir = env("BGKESTREL_LOG_DIR")) return places_from_setting(common::path_from_utf8(*dir));
   LogPlaces lp;
 #ifdef _WIN32
   lp.places.push_back("C:\\Program Files (x86)\\Hearthstone\\Logs");
   if (auto profile = env("USERPROFILE")) {
-    lp.places.push_back(fs::path(*profile) / "AppData" / "LocalLow" / "Blizzard Entertainment" /
-                        "Hearthstone" / "Logs");
+    lp.places.push_back(common::path_from_utf8(*profile) / "AppData" / "LocalLow" /
+                        "Blizzard Entertainment" / "Hearthstone" / "Logs");
   }
 #else
   std::vector<fs::path> prefixes;
@@ -114,15 +114,15 @@ std::optional<fs::path> find_latest_power_log(const LogPlaces& lp) {
     if (!is_dir(place)) continue;
     std::error_code ec;
     for (fs::directory_iterator it(place, ec), end; !ec && it != end; it.increment(ec)) {
-      std::string name = it->path().filename().string();
+      std::string name = common::path_to_utf8(it->path().filename());
       if (!name.starts_with("Hearthstone_") || !is_dir(it->path())) continue;
       fs::path log = it->path() / "Power.log";
-      if (is_file(log)) candidates.emplace_back(name, log.string());
+      if (is_file(log)) candidates.emplace_back(name, common::path_to_utf8(log));
     }
   }
   if (candidates.empty()) return std::nullopt;
   auto best = std::max_element(candidates.begin(), candidates.end());
-  return fs::path(best->second);
+  return common::path_from_utf8(best->second);
 }
 
 }  // namespace hs_log_reader

@@ -18,6 +18,7 @@
 #endif
 
 #include "common/console.h"
+#include "common/os_text.h"
 #include "common/text.h"
 
 namespace hs_log_reader {
@@ -148,8 +149,8 @@ class LineSplitter {
 
 std::string no_power_log_message(const LogPlaces& places) {
   std::string msg = "Could not find Power.log. Searched:\n";
-  if (places.file) msg += "  " + places.file->string() + "\n";
-  for (const auto& p : places.places) msg += "  " + p.string() + "\n";
+  if (places.file) msg += "  " + common::path_to_utf8(*places.file) + "\n";
+  for (const auto& p : places.places) msg += "  " + common::path_to_utf8(p) + "\n";
   if (!places.file && places.places.empty()) {
     msg += "  (no game folders on this machine; set BGKESTREL_LOG_DIR or pass --log)\n";
   }
@@ -239,7 +240,7 @@ void LogReader::_run(std::stop_token stop) {
     errno = 0;
     std::FILE* f = open_binary(path_);
     if (f == nullptr) {
-      common::console_line("[hs_log_reader] open failed for " + path_.string() + ": " +
+      common::console_line("[hs_log_reader] open failed for " + common::path_to_utf8(path_) + ": " +
                            error_text(errno));
       _sleep(stop, 1.0);
       if (!path_pinned_) {
@@ -263,7 +264,7 @@ bool LogReader::_tail_one_file(std::stop_token stop, std::FILE* f) {
       continue;
     }
     if (std::ferror(f)) {
-      common::console_line("[hs_log_reader] open failed for " + path_.string() + ": " +
+      common::console_line("[hs_log_reader] open failed for " + common::path_to_utf8(path_) + ": " +
                            error_text(errno));
       _sleep(stop, 1.0);
       if (!path_pinned_) {
@@ -311,7 +312,7 @@ bool LogReader::_try_swap_session() {
   if (!latest || *latest == path_) return false;
   auto size = file_size_of(*latest);
   if (!size || *size == 0) return false;
-  common::console_line("[hs_log_reader] session swap: " + path_.string());
+  common::console_line("[hs_log_reader] session swap: " + common::path_to_utf8(path_));
   common::console_line("[hs_log_reader]            -> " + latest->string() + "  (" +
                        std::to_string(*size) + " bytes)");
   {
@@ -365,7 +366,7 @@ std::optional<std::uintmax_t> _seek_to_recent_create_game(std::FILE* f, const fs
   if (!hit) {
     common::console_line(
         "[hs_log_reader] WARNING: no CREATE_GAME found even after searching the ENTIRE file (" +
-        path.string() +
+        common::path_to_utf8(path) +
         ") — falling back to seek-to-end. This match's hero/board/turn data will likely be "
         "blank all game.");
     return std::nullopt;

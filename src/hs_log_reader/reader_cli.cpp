@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/console.h"
+#include "common/os_text.h"
 #include "hs_log_reader/log_reader.h"
 
 #ifdef _WIN32
@@ -49,8 +50,8 @@ std::string plain_value(const nlohmann::ordered_json& v) {
       if (out.size() > 1) out += ", ";
       out += e.value("name", "?") + " " + std::to_string(e.value("atk", 0)) + "/" +
              std::to_string(e.value("hp", 0));
-      for (const char* k : {"divine_shield", "taunt", "poisonous", "venomous", "reborn",
-                            "magnetic", "windfury"}) {
+      for (const char* k :
+           {"divine_shield", "taunt", "poisonous", "venomous", "reborn", "magnetic", "windfury"}) {
         if (e.value(k, false)) out += std::string(" ") + k;
       }
     }
@@ -68,7 +69,8 @@ std::vector<std::string> final_state_lines(const MatchSnapshot& s) {
     out.push_back("  " + k + ": " + plain_value(v));
   }
   out.push_back("  === META ===");
-  for (const auto& [k, v] : j["_meta"].items()) out.push_back("  _meta." + k + ": " + plain_value(v));
+  for (const auto& [k, v] : j["_meta"].items())
+    out.push_back("  _meta." + k + ": " + plain_value(v));
   return out;
 }
 
@@ -78,21 +80,22 @@ int run_reader_cli(const std::vector<std::string>& raw_args) {
   std::optional<std::filesystem::path> log_setting;
   for (size_t i = 0; i < raw_args.size(); ++i) {
     if (raw_args[i] == "--log" && i + 1 < raw_args.size()) {
-      log_setting = raw_args[++i];
+      log_setting = common::path_from_utf8(raw_args[++i]);
     } else {
       args.push_back(raw_args[i]);
     }
   }
   LogPlaces places = default_log_places(log_setting);
-  auto ref = std::make_shared<const ReferenceData>(
-      ReferenceData::load(common::Folders::from_process()));
+  auto ref =
+      std::make_shared<const ReferenceData>(ReferenceData::load(common::Folders::from_process()));
   auto latest = find_latest_power_log(places);
 
   common::console_line("BG Kestrel — Power.log Reader  v1.0.5");
   common::console_line("");
   common::console_line("  Card ID lookup entries: " + std::to_string(ref->card_id_to_name.size()));
   common::console_line("  Hero ID lookup entries: " + std::to_string(ref->hero_id_to_name.size()));
-  common::console_line("  Latest Power.log:       " + (latest ? latest->string() : "None"));
+  common::console_line("  Latest Power.log:       " +
+                       (latest ? common::path_to_utf8(*latest) : "None"));
   common::console_line("");
   if (!latest) {
     common::console_line("  No Power.log found. Has Hearthstone been launched?");
@@ -100,8 +103,8 @@ int run_reader_cli(const std::vector<std::string>& raw_args) {
   }
 
   if (!args.empty() && args[0] == "--replay") {
-    std::filesystem::path path = args.size() > 1 ? std::filesystem::path(args[1]) : *latest;
-    common::console_line("  Replay mode: reading " + path.string() + " end-to-end...");
+    std::filesystem::path path = args.size() > 1 ? common::path_from_utf8(args[1]) : *latest;
+    common::console_line("  Replay mode: reading " + common::path_to_utf8(path) + " end-to-end...");
     LogReaderOptions o;
     o.path = path;
     o.start_at_end = false;
@@ -111,8 +114,8 @@ int run_reader_cli(const std::vector<std::string>& raw_args) {
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
     bool show_progress = !ec && size > kLargeLogBytes && BGK_ISATTY(BGK_FILENO(stderr));
-    auto snap = reader.replay_file(path, show_progress ? LogReader::Progress(progress_bar)
-                                                       : LogReader::Progress());
+    auto snap = reader.replay_file(
+        path, show_progress ? LogReader::Progress(progress_bar) : LogReader::Progress());
     if (!snap) {
       common::console_line("  No state available (hero not detected).");
       return 0;

@@ -10,13 +10,12 @@ namespace {
 
 using test::Run;
 
-Run run(const std::string& cmd) { return test::run_shell(cmd); }
+Run run(std::vector<std::string> args) { return test::run_bgkestrel(std::move(args)); }
 
-std::string bgkestrel() { return std::string(BGK_BIN_DIR) + "/bgkestrel"; }
-std::string fixture() { return test_support::fixture("two_turns.log").string(); }
+std::string fixture() { return test_support::utf8(test_support::fixture("two_turns.log")); }
 
 TEST(BgkestrelState, PrintsTheFinalOverlayState) {
-  auto r = run(bgkestrel() + " state --replay " + fixture() + " 2>/dev/null");
+  auto r = run({"state", "--replay", fixture()});
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::ordered_json::parse(r.out);
   EXPECT_EQ(j.begin().key(), "meta");
@@ -27,7 +26,7 @@ TEST(BgkestrelState, PrintsTheFinalOverlayState) {
 }
 
 TEST(BgkestrelState, EachTurnGivesOneStatePerCommittedTurn) {
-  auto r = run(bgkestrel() + " state --replay " + fixture() + " --each-turn 2>/dev/null");
+  auto r = run({"state", "--replay", fixture(), "--each-turn"});
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::json::parse(r.out);
   ASSERT_EQ(j.size(), 2u);
@@ -39,15 +38,16 @@ TEST(BgkestrelState, EachTurnGivesOneStatePerCommittedTurn) {
 }
 
 TEST(BgkestrelState, UsageErrorsExitWithStatusTwo) {
-  EXPECT_EQ(run(bgkestrel() + " state 2>/dev/null").status, 2);
-  EXPECT_EQ(run(bgkestrel() + " state --replay /no/such.log 2>/dev/null").status, 2);
+  EXPECT_EQ(run({"state"}).status, 2);
+  EXPECT_EQ(run({"state", "--replay", "/no/such.log"}).status, 2);
 }
 
 TEST(BgkestrelHeadless, WithoutALogTheReaderStartFailsAndTheProgramEnds) {
   test_support::TempDir empty;
-  auto r = run(bgkestrel() + " --headless --log " + (empty / "nothing_here").string() + " 2>&1");
+  auto r = run({"--headless", "--log", test_support::utf8(empty / "nothing_here")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("[overlay] reader start result: {\"ok\":false"), std::string::npos) << r.out;
+  std::string all = r.out + r.err;
+  EXPECT_NE(all.find("[overlay] reader start result: {\"ok\":false"), std::string::npos) << all;
 }
 
 }  // namespace

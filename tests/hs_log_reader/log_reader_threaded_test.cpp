@@ -84,7 +84,12 @@ class StdoutCapture {
   explicit StdoutCapture(fs::path file) : file_(std::move(file)) {
     std::fflush(stdout);
     saved_ = dup(STDOUT_FILENO);
-    int fd = open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+#ifdef O_BINARY
+    // Lines as the program writes them: LF alone, as on every system.
+    int fd = open(file_.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0600);
+#else
+    int fd = open(file_.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+#endif
     dup2(fd, STDOUT_FILENO);
     close(fd);
   }
@@ -224,6 +229,9 @@ TEST_F(LogReaderThreadTest, TruncatedLogIsReadAgainFromItsStartAndKeepsTheRegist
 }
 
 TEST_F(LogReaderThreadTest, DeletedOrReplacedLogIsFollowedAgain) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows a log open for reading can be neither deleted nor replaced";
+#endif
   struct Case {
     const char* what;
     bool rename_over;
@@ -383,7 +391,7 @@ TEST(EnterLog, OnlyLogsLargerThan50MillionBytesAreEnteredAtTheirLatestGame) {
     fs::path p = dir / "Power.log";
     std::uintmax_t line_at = c.size - 1000;
     make_sparse(p, c.size, {{line_at - 1, "\n" + line}});
-    std::FILE* f = std::fopen(p.c_str(), "rb");
+    std::FILE* f = std::fopen(p.string().c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::uintmax_t expected = c.expected == kAtLine ? line_at : c.expected;
     EXPECT_EQ(_enter_log(f, p, c.start_at_end), expected);
@@ -398,7 +406,7 @@ TEST(EnterLog, LargeLogWithoutAGameStartIsEnteredAtItsEnd) {
   const std::uintmax_t size = kLargeLogBytes + 500;
   make_sparse(p, size, {{0, filler(300)}, {size - 1, "\n"}});
   StdoutCapture console(dir / "console.txt");
-  std::FILE* f = std::fopen(p.c_str(), "rb");
+  std::FILE* f = std::fopen(p.string().c_str(), "rb");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(_enter_log(f, p, true), size);
   EXPECT_EQ(static_cast<std::uintmax_t>(ftello(f)), size);
@@ -486,7 +494,7 @@ TEST(SeekToRecentCreateGame, FindsTheLineOfTheLastGameStart) {
     std::string out;
     {
       StdoutCapture console(dir / "console.txt");
-      std::FILE* f = std::fopen(p.c_str(), "rb");
+      std::FILE* f = std::fopen(p.string().c_str(), "rb");
       ASSERT_NE(f, nullptr);
       got = _seek_to_recent_create_game(f, p);
       if (got) {
