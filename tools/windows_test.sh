@@ -25,19 +25,35 @@ trap cleanup EXIT
 unset BGKESTREL_LOG_DIR BGKESTREL_FALLBACK_DIR
 
 fail=0
-check() {  # check NAME: report one check's result from the status of the last command
+check() {  # check ok|failed NAME: report one check's result
   if [ "$1" = ok ]; then echo "windows-test: $2: ok"; else echo "windows-test: $2: FAILED"; fail=1; fi
 }
 
 echo "windows-test: preparing a Wine prefix in $WINEPREFIX"
-wineboot --init >/dev/null 2>&1
-wineserver --wait
+# One Wine server for the whole run, started apart from every output: a server started by a
+# test program would inherit that program's output pipes and keep ctest waiting on them.
+wineserver --persistent </dev/null >/dev/null 2>&1
+wineboot --init </dev/null >/dev/null 2>&1
 
 echo "windows-test: unit tests under Wine"
-if ctest --test-dir "$WINDOWS_BUILD" --output-on-failure -j "$JOBS"; then
+if ctest --test-dir "$WINDOWS_BUILD" --output-on-failure -j "$JOBS" </dev/null; then
   check ok "unit tests"
 else
   check failed "unit tests"
+fi
+
+# What is copied to a Windows machine: the programs need only Windows' own DLLs, and the data and
+# page folders beside them are copies (links need rights a Windows user seldom has).
+for exe in bgkestrel hs_log_reader; do
+  dlls=$(x86_64-w64-mingw32-objdump -p "$WIN_BIN/$exe.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z')
+  foreign=$(grep -vxE 'kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|api-ms-win-.*\.dll|shell32\.dll|user32\.dll|advapi32\.dll|ws2_32\.dll|ole32\.dll' <<<"$dlls" || true)
+  if [ -z "$foreign" ]; then check ok "$exe.exe needs only system DLLs"; else
+    echo "$foreign"; check failed "$exe.exe needs only system DLLs"; fi
+done
+if [ -d "$WIN_BIN/data" ] && [ -d "$WIN_BIN/overlay" ] && [ -z "$(find "$WIN_BIN" -type l)" ]; then
+  check ok "data/ and overlay/ copied beside the programs"
+else
+  check failed "data/ and overlay/ copied beside the programs"
 fi
 
 # The same command on both builds, from the source folder, gives the same bytes; the state's
@@ -48,7 +64,7 @@ same_output() {  # same_output NAME ARGS...
   shift
   local linux windows
   linux=$("$LINUX_BIN/bgkestrel" "$@" 2>/dev/null | mask_time | od -An -tx1 | tr -d ' \n')
-  windows=$(wine "$WIN_BIN/bgkestrel.exe" "$@" 2>/dev/null | mask_time | od -An -tx1 | tr -d ' \n')
+  windows=$(wine "$WIN_BIN/bgkestrel.exe" "$@" </dev/null 2>/dev/null | mask_time | od -An -tx1 | tr -d ' \n')
   if [ -n "$linux" ] && [ "$linux" = "$windows" ]; then
     check ok "$name: same bytes as on Linux"
   else
@@ -59,12 +75,12 @@ same_output "replay data/demo/Power.log" replay data/demo/Power.log
 same_output "state --replay data/demo/Power.log --seed 1" state --replay data/demo/Power.log --seed 1
 
 # A session in the game's log place under the Windows user's profile, inside the prefix.
-profile_win=$(wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')
+profile_win=$(wine cmd /c 'echo %USERPROFILE%' </dev/null 2>/dev/null | tr -d '\r')
 profile=$(winepath -u "$profile_win" 2>/dev/null)
 session="$profile/AppData/LocalLow/Blizzard Entertainment/Hearthstone/Logs/Hearthstone_2026_01_02_03_04_05"
 mkdir -p "$session"
 cp data/demo/Power.log "$session/Power.log"
-out=$(wine "$WIN_BIN/hs_log_reader.exe" --replay 2>/dev/null || true)
+out=$(wine "$WIN_BIN/hs_log_reader.exe" --replay </dev/null 2>/dev/null || true)
 want="  Latest Power.log:       $profile_win\\AppData\\LocalLow\\Blizzard Entertainment\\Hearthstone\\Logs\\Hearthstone_2026_01_02_03_04_05\\Power.log"
 if grep -qxF -- "$want" <<<"$out" && grep -qxF "  === FINAL STATE ===" <<<"$out"; then
   check ok "hs_log_reader.exe finds the session under %USERPROFILE%"
