@@ -18,8 +18,9 @@ $(BUILD)/release/build.ninja: CMakeLists.txt | bootstrap
 
 DEMO_LOG = data/demo/Power.log
 
-# Until the overlay has windows: the demo match played turn by turn into a temporary session
-# folder, followed live by `bgkestrel --headless` (SPEED=4 plays four times as fast).
+# Until the overlay has native windows: the demo match played turn by turn into a temporary session
+# folder, followed live by `bgkestrel --serve`, which prints the pages' addresses (SPEED=4 plays four
+# times as fast).
 SPEED ?= 1
 run: bootstrap $(BUILD)/release/build.ninja
 	cmake --build $(BUILD)/release -j $(JOBS) --target hs_log_reader_cli bgkestrel
@@ -43,6 +44,7 @@ bench: bootstrap
 	    ./$(BUILD)/bench/bin/bgkestrel replay $(BUILD)/bench/bench_power.log > /dev/null 2>&1; \
 	  cat $(BUILD)/bench/replay_time.txt; \
 	  BIN=$(BUILD)/bench/bin ./tools/measure_headless.sh; \
+	  BIN=$(BUILD)/bench/bin ./tools/measure_line_cap.sh; \
 	fi
 
 fuzz: bootstrap

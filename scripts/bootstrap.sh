@@ -7,9 +7,13 @@ PACKAGES=(
   nlohmann-json3-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libre2-dev
   clang libclang-rt-dev python3 time
+  libcpp-httplib-dev chromium
   # The Windows cross build and its tests under Wine (make windows, make windows-test).
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 googletest
 )
+# The browser tests' driver runs on Node.js; a Node.js from elsewhere is used when present.
+command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)
+command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -18,7 +22,24 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# The pinned browser driver (package-lock.json); it never downloads a browser of its own.
+npm_ci() {
+  local here major
+  major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+  if [ "$major" -lt 20 ]; then
+    echo "bootstrap: the browser tests' playwright-core needs Node.js 20 or later (found $(node --version 2>/dev/null || echo none))" >&2
+    return 1
+  fi
+  here="$(cd "$(dirname "$0")/.." && pwd)"
+  if [ ! -f "$here/node_modules/playwright-core/package.json" ] ||
+     [ "$here/package-lock.json" -nt "$here/node_modules/playwright-core/package.json" ]; then
+    echo "bootstrap: npm ci (playwright-core)"
+    (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --ignore-scripts)
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  npm_ci
   exit 0
 fi
 
@@ -36,3 +57,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 "${SUDO[@]}" apt-get update -y
 "${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+npm_ci

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "common/console.h"
+#include "common/json_read.h"
 #include "hs_log_reader/log_reader.h"
 
 namespace bg_overlay {
@@ -27,7 +28,7 @@ bool OverlayApp::_try_start_reader() {
   if (!reader_started_.compare_exchange_strong(expected, true)) return false;
   common::console_tagged("overlay", "starting hs_log_reader\xE2\x80\xA6");
   Json answer = api_.start_reader();
-  common::console_tagged("overlay", "reader start result: " + answer.dump());
+  common::console_tagged("overlay", "reader start result: " + common::json_dump(answer));
   return true;
 }
 

@@ -3,10 +3,13 @@
 
 #include <atomic>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+
+#include "common/console.h"
+#include "common/folders.h"
+#include "common/json_read.h"
 
 namespace bg_overlay {
 
@@ -23,6 +26,18 @@ Json default_config() {
   return Json{{"version", "1.0.0"}, {"preset", "solo"}, {"modules", Json::object()}};
 }
 
+std::filesystem::path choose_config_path(const std::filesystem::path& resource) {
+  const auto folder = common::player_data_folder(resource);
+  const auto path = folder / "overlay_config.json";
+  if (folder == resource) {
+    common::console_tagged("overlay", "settings file: " + path.string());
+  } else {
+    common::console_tagged("overlay", "settings file: " + path.string() + " (the program folder " +
+                                          resource.string() + " cannot be written)");
+  }
+  return path;
+}
+
 void apply_launch_lock(Json& cfg) {
   if (!LAUNCH_LOCKED) return;
   if (!cfg.contains("modules_per_side") || !cfg["modules_per_side"].is_object()) {
@@ -32,7 +47,9 @@ void apply_launch_lock(Json& cfg) {
   cfg["modules_per_side"]["right"] = names_json(LAUNCH_RIGHT());
 }
 
-std::string config_text(const Json& cfg) { return cfg.dump(2, ' ', /*ensure_ascii=*/true); }
+std::string config_text(const Json& cfg) {
+  return common::json_dump(cfg, 2, /*ensure_ascii=*/true);
+}
 
 namespace {
 
@@ -47,7 +64,7 @@ void append_spaced(std::string& out, const Json& v) {
     for (const auto& [k, x] : v.items()) {
       if (!first) out += ", ";
       first = false;
-      out += Json(k).dump(-1, ' ', true);
+      out += common::json_dump(Json(k), -1, true);
       out += ": ";
       append_spaced(out, x);
     }
@@ -64,7 +81,7 @@ void append_spaced(std::string& out, const Json& v) {
     }
     out += ']';
   } else {
-    out += v.dump(-1, ' ', true);
+    out += common::json_dump(v, -1, true);
   }
 }
 
@@ -111,11 +128,10 @@ Json load_config(const std::filesystem::path& path) {
     cfg = default_config();
     save_config(path, cfg);
   } else {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    cfg = Json::parse(buf.str());
+    std::string problem;
+    auto text = common::read_text_file(path, &problem);
+    if (!text) throw std::runtime_error("cannot read " + path.string() + ": it " + problem);
+    cfg = Json::parse(*text);
   }
   if (!cfg.is_object()) throw std::runtime_error(path.string() + " is not a JSON object");
   apply_launch_lock(cfg);

@@ -17,6 +17,11 @@ const std::vector<std::string>& LAUNCH_RIGHT();
 inline constexpr size_t kMaxSlotsPerSide = 5;
 
 Json default_config();
+
+// CONFIG_PATH: overlay_config.json in the player's data folder, which is the resource folder
+// when a file can be created there (as today) and the user's configuration folder otherwise
+// (an installed program). Prints one line naming the file used.
+std::filesystem::path choose_config_path(const std::filesystem::path& resource);
 // Sets modules_per_side to fresh copies of the launch lists (creating it when missing).
 void apply_launch_lock(Json& cfg);
 

@@ -2,12 +2,15 @@
 #include "bg_overlay/overlay_api.h"
 
 #include <exception>
+#include <set>
 #include <typeinfo>
 
 #include "bg_overlay/config.h"
 #include "bg_overlay/state.h"
 #include "common/console.h"
+#include "common/json_read.h"
 #include "common/text.h"
+#include "hs_log_reader/learned_cards.h"
 #include "hs_log_reader/log_reader.h"
 
 namespace bg_overlay {
@@ -22,7 +25,7 @@ std::string plain(const Json& v) {
   if (v.is_null()) return "None";
   if (v.is_boolean()) return v.get<bool>() ? "True" : "False";
   if (v.is_string()) return v.get<std::string>();
-  return v.dump();
+  return common::json_dump(v);
 }
 
 std::string quoted(const std::string& s) {
@@ -69,27 +72,59 @@ std::string trace_text(const std::exception& e) {
 
 class LogReaderSource : public SnapshotSource {
  public:
-  explicit LogReaderSource(hs_log_reader::LogReaderOptions o) : reader_(std::move(o)) {}
+  LogReaderSource(hs_log_reader::LogReaderOptions o,
+                  std::optional<std::filesystem::path> learned_cards)
+      : reader_(std::move(o)) {
+    if (!learned_cards) return;
+    learned_.emplace(*learned_cards);
+    if (auto problem = learned_->load()) common::console_tagged("cards", *problem);
+    for (const auto& c : learned_->cards()) learner_.add_known(c);
+    reader_.on_snapshot = [this](const hs_log_reader::EntityRegistry& r) { learn(r); };
+  }
   void start() override { reader_.start(); }
   void stop() override { reader_.stop(); }
   Json snapshot() override {
     auto s = reader_.snapshot();
     return s ? s->to_json() : Json();
   }
+  Json waiting() override {
+    auto w = reader_.waiting();
+    if (!w) return Json();
+    return waiting_member(w->looking_in, w->log_config);
+  }
 
  private:
+  // Each minion first seen at its base state goes into the learned cards file at once, so the
+  // next start has it; a file that cannot be written is reported once and learning goes on.
+  void learn(const hs_log_reader::EntityRegistry& r) {
+    auto fresh = learner_.observe(r);
+    if (fresh.empty() || !learned_->add(fresh)) return;
+    try {
+      learned_->save();
+      for (const auto& c : fresh) common::console_tagged("cards", "learned " + c.name);
+    } catch (const std::exception& e) {
+      if (!save_failed_) common::console_tagged("cards", e.what());
+      save_failed_ = true;
+    }
+  }
+
   hs_log_reader::LogReader reader_;
+  hs_log_reader::CardLearner learner_;
+  std::optional<hs_log_reader::LearnedCardStore> learned_;
+  bool save_failed_ = false;
 };
 
 }  // namespace
 
 SourceFactory log_reader_factory(std::optional<std::filesystem::path> log,
-                                 std::shared_ptr<const hs_log_reader::ReferenceData> reference) {
-  return [log, reference]() -> std::unique_ptr<SnapshotSource> {
+                                 std::shared_ptr<const hs_log_reader::ReferenceData> reference,
+                                 std::optional<std::filesystem::path> learned_cards) {
+  return [log, reference, learned_cards]() -> std::unique_ptr<SnapshotSource> {
     hs_log_reader::LogReaderOptions o;
     o.reference = reference;
+    o.wait_for_log = true;
     if (log) o.places = hs_log_reader::default_log_places(*log);
-    return std::make_unique<LogReaderSource>(std::move(o));
+    return std::make_unique<LogReaderSource>(std::move(o), learned_cards);
   };
 }
 
@@ -348,7 +383,8 @@ bool OverlayAPI::pump_once() {
       r = reader_;
     }
     if (!r) return true;
-    Json state = opts_.build(ctx_, r->snapshot());
+    Json waiting = r->waiting();
+    Json state = with_waiting(opts_.build(ctx_, r->snapshot()), waiting);
     {
       std::lock_guard l(mu_);
       last_state_ = state;
@@ -377,6 +413,33 @@ void OverlayAPI::_pump_loop(std::stop_token stop) {
     std::unique_lock l(sleep_mu_);
     sleep_cv_.wait_for(l, stop, opts_.poll_interval, [&] { return stop_.load(); });
   }
+}
+
+bool OverlayAPI::has_method(const std::string& method) {
+  static const std::set<std::string> names = {"get_config",
+                                              "set_config",
+                                              "set_preset",
+                                              "set_comp_lock",
+                                              "get_comp_lock",
+                                              "set_selected_tribe",
+                                              "get_selected_tribe",
+                                              "save_modules_per_side",
+                                              "save_custom_setup",
+                                              "clear_custom_setup",
+                                              "start_reader",
+                                              "stop_reader",
+                                              "get_state",
+                                              "show_settings",
+                                              "close_settings",
+                                              "toggle_settings",
+                                              "hide_side_panels",
+                                              "toggle_click_through_mode",
+                                              "enable_click_through_mode",
+                                              "toggle_collapse_side",
+                                              "close_overlay",
+                                              "reset_overlay",
+                                              "open_mailto"};
+  return names.count(method) > 0;
 }
 
 Json OverlayAPI::call(const std::string& method, const Json& args) {

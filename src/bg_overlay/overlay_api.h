@@ -36,15 +36,20 @@ class SnapshotSource {
   virtual void stop() = 0;
   // The snapshot's document, or null while there is none.
   virtual Json snapshot() = 0;
+  // While no log is followed yet: {message, looking_in, log_config}; null otherwise.
+  virtual Json waiting() { return Json(); }
 };
 
 // Makes a started-able source; throws when none can be made (for example no Power.log).
 using SourceFactory = std::function<std::unique_ptr<SnapshotSource>()>;
-// The log reader with its defaults (the newest Power.log), or pinned to `log` when given.
+// The log reader with its defaults (the newest Power.log), or pinned to `log` when given. With
+// no log yet it waits for one (the state shows the waiting) instead of failing.
 // `reference` is the tracker's loaded reference data (loaded by the reader itself when null).
+// With `learned_cards`, the minions the game shows that the learner takes are kept in that file.
 SourceFactory log_reader_factory(
     std::optional<std::filesystem::path> log = std::nullopt,
-    std::shared_ptr<const hs_log_reader::ReferenceData> reference = nullptr);
+    std::shared_ptr<const hs_log_reader::ReferenceData> reference = nullptr,
+    std::optional<std::filesystem::path> learned_cards = std::nullopt);
 
 struct ApiOptions {
   std::filesystem::path config_path;  // CONFIG_PATH
@@ -95,6 +100,8 @@ class OverlayAPI {
   // The script bridge: calls the named host method with the page's arguments (a list).
   // Unknown methods and wrong argument counts answer `ok` false.
   Json call(const std::string& method, const Json& args);
+  // Whether `call` knows a host method of this name.
+  static bool has_method(const std::string& method);
 
   // Host-side steps, public for the entry point and the tests.
   void _broadcast_config_changed();

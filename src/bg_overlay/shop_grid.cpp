@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/diag.h"
+#include "common/json_read.h"
 
 namespace bg_overlay {
 
@@ -218,7 +219,8 @@ void write_trace(const OverlayContext& ctx, const std::vector<ShopSlot>& slots) 
       if (s.name) pairs.emplace_back(*s.name, s.races);
     }
     std::sort(pairs.begin(), pairs.end());
-    std::string sig = Json{{"cards", pairs}, {"tribe", selected ? Json(*selected) : Json()}}.dump();
+    Json sig_doc{{"cards", pairs}, {"tribe", selected ? Json(*selected) : Json()}};
+    std::string sig = common::json_dump(sig_doc);
     std::lock_guard lock(ctx.trace.mu);
     if (ctx.trace._last_tu_debug_sig == sig) return;
     ctx.trace._last_tu_debug_sig = sig;

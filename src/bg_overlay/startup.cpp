@@ -7,21 +7,42 @@
 #include "combat_engine/simulator.h"
 #include "common/console.h"
 #include "hero_power_advisor/discover_advice.h"
+#include "hs_log_reader/learned_cards.h"
 
 namespace bg_overlay {
 
-std::unique_ptr<Subsystems> load_subsystems(const common::Folders& folders,
-                                            std::optional<uint64_t> forecast_seed) {
-  auto reference = std::make_shared<const hs_log_reader::ReferenceData>(
-      hs_log_reader::ReferenceData::load(folders));
-  auto s = std::unique_ptr<Subsystems>(new Subsystems{folders,
-                                                      std::move(reference),
-                                                      synergy_engine::Engine::load(folders),
-                                                      nullptr,
-                                                      {},
-                                                      nullptr,
-                                                      nullptr,
-                                                      nullptr});
+std::vector<std::string> merge_learned_cards(const std::filesystem::path& file,
+                                             hs_log_reader::ReferenceData& reference,
+                                             synergy_engine::Engine& engine) {
+  hs_log_reader::LearnedCardStore store(file);
+  if (auto problem = store.load()) common::console_tagged("cards", *problem);
+  if (store.cards().empty()) return {};
+  nlohmann::json shipped = nlohmann::json::array();
+  for (const auto& [name, rec] : engine.cards._CARD_DB) shipped.push_back(rec);
+  auto merged = hs_log_reader::merge_learned(shipped, store.cards());
+  if (!merged.added.empty())
+    engine.cards = synergy_engine::CardKnowledge::from_json(merged.records);
+  for (const auto& c : store.cards()) {
+    reference.card_id_to_name.emplace(c.card_id, c.name);
+    reference.name_to_race.emplace(c.name,
+                                   hs_log_reader::card_record(c)["race"].get<std::string>());
+  }
+  common::console_tagged("cards", std::to_string(merged.added.size()) +
+                                      " learned card(s) taken in, " +
+                                      std::to_string(merged.disagreements.size()) +
+                                      " learned fact(s) disagree with the shipped data");
+  return merged.added;
+}
+
+std::unique_ptr<Subsystems> load_subsystems(
+    const common::Folders& folders, std::optional<uint64_t> forecast_seed,
+    const std::optional<std::filesystem::path>& learned_cards) {
+  auto ref = hs_log_reader::ReferenceData::load(folders);
+  auto engine = synergy_engine::Engine::load(folders);
+  if (learned_cards) merge_learned_cards(*learned_cards, ref, engine);
+  auto reference = std::make_shared<const hs_log_reader::ReferenceData>(std::move(ref));
+  auto s = std::unique_ptr<Subsystems>(new Subsystems{
+      folders, std::move(reference), std::move(engine), nullptr, {}, nullptr, nullptr, nullptr});
   s->grader = std::make_unique<synergy_engine::Grader>(s->engine.cards,
                                                        synergy_engine::_load_tribe_lookup(folders));
   try {

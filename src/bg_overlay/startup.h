@@ -38,8 +38,17 @@ struct Subsystems {
 // folder.
 // `forecast_seed` makes every matchup forecast draw from a generator of its own seeded with it
 // (the same answers for the same state); unset, forecasts use the process's generators.
-std::unique_ptr<Subsystems> load_subsystems(const common::Folders& folders,
-                                            std::optional<uint64_t> forecast_seed = std::nullopt);
+// `learned_cards` is the player's learned cards file: its minions are merged under the shipped
+// card data (shipped facts win) into the tracker's reference data and the composition engine.
+std::unique_ptr<Subsystems> load_subsystems(
+    const common::Folders& folders, std::optional<uint64_t> forecast_seed = std::nullopt,
+    const std::optional<std::filesystem::path>& learned_cards = std::nullopt);
+
+// The learned cards of `file` merged under the shipped ones: new card ids and names in the
+// reference data, new records in the engine's card knowledge. Returns the names taken in.
+std::vector<std::string> merge_learned_cards(const std::filesystem::path& file,
+                                             hs_log_reader::ReferenceData& reference,
+                                             synergy_engine::Engine& engine);
 
 // Binds the context's seams to the discover advisor over `grader`, the guide compositions (when
 // available) and the combat simulator (when loaded). Each must outlive the context.

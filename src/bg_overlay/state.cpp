@@ -148,10 +148,21 @@ Json build_state(const OverlayContext& ctx, const std::optional<hs_log_reader::M
   return build_state(ctx, s ? s->to_json() : Json());
 }
 
+Json no_snapshot_state() { return Json{{"meta", Json::object()}, {"error", "no snapshot yet"}}; }
+
+Json waiting_member(const std::string& looking_in, const std::string& log_config) {
+  return Json{
+      {"message", "waiting for the game"}, {"looking_in", looking_in}, {"log_config", log_config}};
+}
+
+Json with_waiting(Json state, const Json& waiting) {
+  if (waiting.is_null() || state != no_snapshot_state()) return state;
+  state["waiting"] = waiting;
+  return state;
+}
+
 Json build_state(const OverlayContext& ctx, const Json& snap) {
-  if (snap.is_null() || (snap.is_object() && snap.empty())) {
-    return Json{{"meta", Json::object()}, {"error", "no snapshot yet"}};
-  }
+  if (snap.is_null() || (snap.is_object() && snap.empty())) return no_snapshot_state();
   // Step 1: inputs.
   const Json& snap_meta = member(snap, "_meta");
   const Json& raw_mode = member(snap, "mode");

@@ -19,6 +19,13 @@ namespace bg_overlay {
 Json build_state(const OverlayContext& ctx, const Json& snapshot);
 Json build_state(const OverlayContext& ctx, const std::optional<hs_log_reader::MatchSnapshot>& s);
 
+// The no-snapshot state: {"meta": {}, "error": "no snapshot yet"}.
+Json no_snapshot_state();
+// The "waiting" member of the no-snapshot state while the reader looks for the log.
+Json waiting_member(const std::string& looking_in, const std::string& log_config);
+// `state` with `waiting` added when it is the no-snapshot state and `waiting` is not null.
+Json with_waiting(Json state, const Json& waiting);
+
 // The composition the board's grades point to, used only when scoring failed; absent when the
 // board is empty or no composition earns a point.
 std::optional<std::string> _guess_best_comp(const OverlayContext& ctx,

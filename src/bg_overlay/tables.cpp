@@ -1,12 +1,12 @@
 // Loading the overlay's data tables; every failure gives an empty table.
 #include "bg_overlay/tables.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "common/console.h"
+#include "common/data_file.h"
 #include "common/data_search.h"
+#include "common/json_read.h"
 
 namespace bg_overlay {
 
@@ -29,18 +29,32 @@ std::optional<double> impact_of(const Json& v) {
 
 }  // namespace
 
-Json _load_named_db(const common::Folders& folders, const std::string& filename) {
-  for (const auto& p : common::search_paths(common::PlaceList::kFourPlace, filename, folders)) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(p, ec)) continue;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) continue;
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    Json doc = Json::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
-    if (!doc.is_discarded()) return doc;
+namespace {
+
+// What the overlay does without each of its map files.
+const char* named_db_consequence(const std::string& filename) {
+  static const std::pair<const char*, const char*> kConsequences[] = {
+      {"trinket_db.json", "trinket offer alerts use no data"},
+      {"timewarped_db.json", "Timewarp offer alerts use no data"},
+      {"tavern_spell_db.json", "tavern spell alerts use no data"},
+      {"buddy_db.json", "buddy alerts use no data"},
+      {"shop_prob_db.json", "the shop grid shows no pool odds"},
+      {"bg_cards_truth.json", "the overlay knows no card tribes from it"},
+      {"hero_db_full.json", "the hero brain knows no hero records"},
+  };
+  for (const auto& [file, consequence] : kConsequences) {
+    if (filename == file) return consequence;
   }
-  return Json::object();
+  return "the overlay uses an empty table";
+}
+
+}  // namespace
+
+Json _load_named_db(const common::Folders& folders, const std::string& filename) {
+  // The first copy that is a JSON map, in the search every reader of a shared file uses.
+  auto doc = common::load_shared_data_file<Json>(folders, filename, common::JsonShape::kObject,
+                                                 named_db_consequence(filename));
+  return doc ? std::move(*doc) : Json::object();
 }
 
 std::unordered_map<std::string, double> _load_win_impacts(const std::filesystem::path& path,
@@ -56,11 +70,10 @@ std::unordered_map<std::string, double> _load_win_impacts(const std::filesystem:
   }
   Json doc;
   try {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path.string());
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    doc = Json::parse(buf.str());
+    std::string problem;
+    auto text = common::read_text_file(path, &problem);
+    if (!text) throw std::runtime_error(path.string() + " " + problem);
+    doc = Json::parse(*text);
   } catch (const std::exception& e) {
     if (report)
       common::console_tagged("bg_overlay",

@@ -31,7 +31,9 @@ struct OverlayTables {
   static OverlayTables load(const common::Folders& folders);
 };
 
-// The four-place search: the first candidate that exists and parses, as parsed; else an empty map.
+// The first copy that is a JSON map in the search every reader of a shared file uses
+// (common::load_shared_data_file), as parsed; else an empty map. A broken copy is named in
+// one console line.
 Json _load_named_db(const common::Folders& folders, const std::string& filename);
 
 // The win-impact table of `audit/{file}` under member `member` ("minions" or "spells").

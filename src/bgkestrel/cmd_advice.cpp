@@ -3,9 +3,11 @@
 #include <iostream>
 #include <memory>
 
+#include "bgkestrel/arg_checks.h"
 #include "bgkestrel/commands.h"
 #include "bgkestrel/state_options.h"
 #include "common/folders.h"
+#include "common/json_read.h"
 #include "hero_power_advisor/discover_advice.h"
 #include "hero_power_advisor/hero_pick.h"
 #include "synergy_engine/engine.h"
@@ -21,7 +23,7 @@ namespace se = synergy_engine;
 namespace vo = vantor_overlay;
 using oj = nlohmann::ordered_json;
 
-void print(const oj& doc) { std::cout << doc.dump(2) << "\n"; }
+void print(const oj& doc) { std::cout << common::json_dump(doc, 2) << "\n"; }
 
 // A subcommand over the shared state options plus its own.
 Command advice_command(const char* name, const char* description,
@@ -49,10 +51,15 @@ Command hero_pick_command() {
       },
       [heroes, anomaly](const nlohmann::json& s) {
         auto k = hpa::HeroPickKnowledge::load(common::Folders::from_process());
+        std::vector<std::string> known;
+        for (const auto& [name, rec] : k._HERO_DB.items()) known.push_back(name);
+        warn_unknown_names(split_list(*heroes), known, "hero", "it is ranked with no hero record");
+        std::optional<std::string> anomaly_name;
+        if (*anomaly) anomaly_name = repaired_name(**anomaly);
         std::optional<std::vector<std::string>> tribes;
         if (s.contains("active_tribes")) tribes = names_of(s, "active_tribes");
         print({{"advise_hero_pick",
-                hpa::advise_hero_pick(k, split_list(*heroes), tribes, *anomaly).to_json()}});
+                hpa::advise_hero_pick(k, split_list(*heroes), tribes, anomaly_name).to_json()}});
       });
 }
 
@@ -78,8 +85,12 @@ Command discover_command() {
           throw UsageError{e.what()};
         }
         se::Grader grader{*cards, se::_load_tribe_lookup(folders)};
+        auto named = state_card_names(s);
+        for (auto& c : split_list(*choices)) named.push_back(std::move(c));
+        warn_unknown_cards(*cards, named);
         print({{"advise_discover",
-                hpa::advise_discover(grader, s, split_list(*choices), *source).to_json()}});
+                hpa::advise_discover(grader, s, split_list(*choices), repaired_name(*source))
+                    .to_json()}});
       });
 }
 
@@ -89,7 +100,14 @@ Command guide_command() {
       [](const nlohmann::json& given) {
         nlohmann::json s = given;
         if (s.contains("comp") && !s.contains("best_comp")) s["best_comp"] = s["comp"];
-        auto lib = vo::GuideLibrary::load(common::Folders::from_process());
+        const auto folders = common::Folders::from_process();
+        auto lib = vo::GuideLibrary::load(folders);
+        // The guide reads no card data of its own; the card names are checked against the
+        // composition engine's when it loads.
+        try {
+          warn_unknown_cards(se::CardKnowledge::load(folders), state_card_names(s));
+        } catch (const std::exception&) {
+        }
         if (!lib.available()) {
           throw UsageError{
               "the guide compositions are unavailable: comp_db.json is not a JSON "

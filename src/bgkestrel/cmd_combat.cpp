@@ -5,12 +5,14 @@
 #include <memory>
 #include <optional>
 
+#include "bgkestrel/arg_checks.h"
 #include "bgkestrel/commands.h"
 #include "bgkestrel/state_options.h"
 #include "combat_engine/analysis.h"
 #include "combat_engine/bench_matchups.h"
 #include "combat_engine/simulator.h"
 #include "common/folders.h"
+#include "common/json_read.h"
 #include "synergy_engine/engine.h"
 
 namespace bgkestrel {
@@ -20,7 +22,7 @@ namespace {
 namespace ce = combat_engine;
 using oj = nlohmann::ordered_json;
 
-void print(const oj& doc) { std::cout << doc.dump(2) << "\n"; }
+void print(const oj& doc) { std::cout << common::json_dump(doc, 2) << "\n"; }
 
 struct SimulateOptions {
   std::string friendly, enemy;
@@ -36,7 +38,7 @@ Command simulate_command() {
         auto o = std::make_shared<SimulateOptions>();
         sub.add_option("--friendly", o->friendly, "friendly board, separated by |")->required();
         sub.add_option("--enemy", o->enemy, "enemy board, separated by |")->required();
-        sub.add_option("--iterations", o->iterations, "combats to run")->check(CLI::PositiveNumber);
+        sub.add_option("--iterations", o->iterations, "combats to run")->transform(kIterationRange);
         sub.add_option("--seed", o->seed, "seed for a repeatable forecast");
         sub.add_flag("--log", o->log, "also play one combat and print its log");
         sub.add_option("--friendly-hand", o->friendly_hand, "friendly hand, separated by |");
@@ -50,6 +52,7 @@ Command simulate_command() {
           std::optional<std::vector<std::string>> fh, eh;
           if (o->friendly_hand) fh = split_list(*o->friendly_hand);
           if (o->enemy_hand) eh = split_list(*o->enemy_hand);
+          warn_unknown_combat_cards(k, simulate_card_names(friendly, enemy, fh, eh));
           const auto* fhp = fh ? &*fh : nullptr;
           const auto* ehp = eh ? &*eh : nullptr;
           auto monte = ce::monte_carlo(k, friendly, enemy, o->iterations, fhp, ehp, rng);
@@ -86,6 +89,7 @@ Command analyze_command() {
           if (o->discover) state["discover_options"] = split_list(*o->discover);
           const auto folders = common::Folders::from_process();
           const auto k = ce::CombatKnowledge::load(folders);
+          warn_unknown_combat_cards(k, state_card_names(state));
           // The sell advice protects the state's critical cards when the composition engine
           // loads; without it only the universal engines are protected.
           std::unique_ptr<synergy_engine::Engine> engine;

@@ -3,9 +3,11 @@
 #include <iostream>
 #include <memory>
 
+#include "bgkestrel/arg_checks.h"
 #include "bgkestrel/commands.h"
 #include "bgkestrel/state_options.h"
 #include "common/folders.h"
+#include "common/json_read.h"
 #include "synergy_engine/blood_gems.h"
 #include "synergy_engine/combos.h"
 #include "synergy_engine/protection.h"
@@ -44,7 +46,7 @@ oj graded(const std::vector<se::GradedEntry>& v) {
 
 oj opt(const std::optional<double>& v) { return v ? oj(*v) : oj(nullptr); }
 
-void print(const oj& doc) { std::cout << doc.dump(2) << "\n"; }
+void print(const oj& doc) { std::cout << common::json_dump(doc, 2) << "\n"; }
 
 // The target composition: --comp, else the best playable row.
 std::string target_comp(const nlohmann::json& state, const std::vector<se::CompScoreRow>& rows) {
@@ -65,6 +67,7 @@ Command engine_command(const char* name, const char* description,
             return std::function<int()>([opts, run] {
               auto state = opts->build();
               auto l = load();
+              warn_unknown_cards(l->engine.cards, state_card_names(state));
               run(*l, state);
               return 0;
             });
@@ -105,7 +108,8 @@ std::vector<Command> engine_commands() {
       [to](Loaded& l, const nlohmann::json& s) {
         std::string from = s.value("comp", "");
         print({{"get_pivot_summary",
-                se::get_pivot_summary(l.grader, names_of(s, "board"), from, *to).to_json()}});
+                se::get_pivot_summary(l.grader, names_of(s, "board"), from, repaired_name(*to))
+                    .to_json()}});
       }));
   auto card = std::make_shared<std::string>();
   out.push_back(engine_command(
@@ -116,11 +120,13 @@ std::vector<Command> engine_commands() {
       [card](Loaded& l, const nlohmann::json& s) {
         se::ShopOdds odds(l.engine.cards, se::_load_shop_prob_db(l.folders));
         int tier = s.value("tavern_tier", 4);
+        const std::string name = repaired_name(*card);
+        warn_unknown_cards(l.engine.cards, {name});
         nlohmann::json state = s;
-        state["target_card"] = *card;
-        print({{"prob_per_roll", opt(odds.prob_per_roll(*card, tier))},
-               {"expected_rolls_to_find", opt(odds.expected_rolls_to_find(*card, tier))},
-               {"expected_rolls_for_triple", opt(odds.expected_rolls_for_triple(*card, tier))},
+        state["target_card"] = name;
+        print({{"prob_per_roll", opt(odds.prob_per_roll(name, tier))},
+               {"expected_rolls_to_find", opt(odds.expected_rolls_to_find(name, tier))},
+               {"expected_rolls_for_triple", opt(odds.expected_rolls_for_triple(name, tier))},
                {"get_target_probability", odds.get_target_probability(state)}});
       }));
   auto trinkets = std::make_shared<std::string>();
@@ -131,6 +137,8 @@ std::vector<Command> engine_commands() {
       },
       [trinkets](Loaded& l, const nlohmann::json& s) {
         auto advice = se::TrinketAdvice::load(l.folders);
+        warn_unknown_names(split_list(*trinkets), advice.known_trinkets(), "trinket",
+                           "it is ranked with no trinket data");
         oj ranked = oj::array();
         for (const auto& t : advice.rank_trinkets_with_tribes(split_list(*trinkets),
                                                               names_of(s, "active_tribes"))) {

@@ -7,13 +7,17 @@
 #include <iostream>
 #include <memory>
 
+#include "bg_overlay/config.h"
 #include "bg_overlay/overlay_api.h"
 #include "bg_overlay/startup.h"
 #include "bg_overlay/state.h"
+#include "bgkestrel/arg_checks.h"
 #include "bgkestrel/commands.h"
 #include "bgkestrel/turn_walk.h"
 #include "common/console.h"
+#include "common/json_read.h"
 #include "common/os_text.h"
+#include "hs_log_reader/learned_cards.h"
 #include "hs_log_reader/log_reader.h"
 #include "platform/headless_toolkit.h"
 
@@ -24,9 +28,11 @@ namespace {
 namespace bo = bg_overlay;
 namespace hs = hs_log_reader;
 
-std::unique_ptr<bo::Subsystems> load_overlay(std::optional<uint64_t> forecast_seed = {}) {
+std::unique_ptr<bo::Subsystems> load_overlay(
+    std::optional<uint64_t> forecast_seed = {},
+    const std::optional<std::filesystem::path>& learned_cards = std::nullopt) {
   try {
-    return bo::load_subsystems(common::Folders::from_process(), forecast_seed);
+    return bo::load_subsystems(common::Folders::from_process(), forecast_seed, learned_cards);
   } catch (const std::exception& e) {
     throw UsageError{e.what()};
   }
@@ -39,10 +45,9 @@ struct StateArgs {
 };
 
 int run_state(const StateArgs& a) {
-  std::error_code ec;
   if (a.log.empty()) throw UsageError{"state needs --replay LOG"};
+  require_log_file(a.log);
   const std::filesystem::path log = common::path_from_utf8(a.log);
-  if (!std::filesystem::is_regular_file(log, ec)) throw UsageError{"no such log file: " + a.log};
   auto sub = load_overlay(a.seed);
   hs::LogReaderOptions o;
   o.path = log;
@@ -52,7 +57,8 @@ int run_state(const StateArgs& a) {
   hs::LogReader reader(o);
   if (!a.each_turn) {
     auto snap = reader.replay_file();
-    std::cout << bo::build_state(*sub->context, snap).dump(2) << "\n";
+    if (!snap) throw UsageError{no_game_message(a.log)};
+    std::cout << common::json_dump(bo::build_state(*sub->context, snap), 2) << "\n";
     return 0;
   }
   // One state per committed turn: taken where the recruit half-turn hands over to its combat.
@@ -60,7 +66,8 @@ int run_state(const StateArgs& a) {
   replay_each_turn(reader, log, [&] {
     turns.push_back(bo::build_state(*sub->context, reader.builder->snapshot()));
   });
-  std::cout << turns.dump(2) << "\n";
+  if (!reader.builder || !reader.builder->snapshot()) throw UsageError{no_game_message(a.log)};
+  std::cout << common::json_dump(turns, 2) << "\n";
   return 0;
 }
 
@@ -76,12 +83,14 @@ int run_headless(const std::optional<std::string>& log) {
   if (log) log_path = std::filesystem::absolute(common::path_from_utf8(*log));
   std::error_code ec;
   std::filesystem::current_path(common::program_folder(), ec);
-  auto sub = load_overlay();
-  auto folders = sub->folders;
+  // The player's data folder holds the settings and the cards learned from the log.
+  const auto config_path = bo::choose_config_path(common::Folders::from_process().resource);
+  const auto learned_cards = config_path.parent_path() / hs::kLearnedCardsFile;
+  auto sub = load_overlay({}, learned_cards);
   platform::HeadlessToolkit toolkit;
   bo::ApiOptions opts;
-  opts.config_path = folders.resource / "overlay_config.json";
-  opts.make_reader = bo::log_reader_factory(log_path, sub->reference);
+  opts.config_path = config_path;
+  opts.make_reader = bo::log_reader_factory(log_path, sub->reference, learned_cards);
   // The screen is measured as the windowed start-up does; without windows it is only reported.
   bo::ScreenSize screen = bo::measure_screen(nullptr);
   common::console_tagged("overlay", "headless: no windows (screen taken as " +
@@ -96,7 +105,7 @@ int run_headless(const std::optional<std::string>& log) {
   }
   common::console_tagged("overlay", "headless: starting hs_log_reader\xE2\x80\xA6");
   auto answer = api->start_reader();
-  common::console_tagged("overlay", "reader start result: " + answer.dump());
+  common::console_tagged("overlay", "reader start result: " + common::json_dump(answer));
   if (!answer.value("ok", false)) return 1;
   std::signal(SIGINT, on_interrupt);
   std::signal(SIGTERM, on_interrupt);

@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <iostream>
 
+#include "bgkestrel/arg_checks.h"
 #include "bgkestrel/commands.h"
 #include "bgkestrel/turn_walk.h"
 #include "common/folders.h"
+#include "common/json_read.h"
 #include "common/os_text.h"
 #include "hs_log_reader/log_reader.h"
 
@@ -20,9 +22,8 @@ struct ReplayArgs {
 
 int run_replay(const ReplayArgs& a) {
   namespace hs = hs_log_reader;
-  std::error_code ec;
+  require_log_file(a.log);
   const std::filesystem::path log = common::path_from_utf8(a.log);
-  if (!std::filesystem::is_regular_file(log, ec)) throw UsageError{"no such log file: " + a.log};
   hs::LogReaderOptions o;
   o.path = log;
   o.start_at_end = false;
@@ -30,14 +31,16 @@ int run_replay(const ReplayArgs& a) {
   hs::LogReader reader(o);
   if (!a.each_turn) {
     auto snap = reader.replay_file();
-    std::cout << (snap ? snap->to_json().dump(2) : std::string("null")) << "\n";
+    if (!snap) throw UsageError{no_game_message(a.log)};
+    std::cout << common::json_dump(snap->to_json(), 2) << "\n";
     return 0;
   }
   nlohmann::ordered_json turns = nlohmann::ordered_json::array();
   replay_each_turn(reader, log, [&] {
     if (auto s = reader.builder->snapshot()) turns.push_back(s->to_json());
   });
-  std::cout << turns.dump(2) << "\n";
+  if (!reader.builder || !reader.builder->snapshot()) throw UsageError{no_game_message(a.log)};
+  std::cout << common::json_dump(turns, 2) << "\n";
   return 0;
 }
 

@@ -14,6 +14,8 @@ const std::vector<Command>& command_table() {
     for (auto& c : advice_commands()) t.push_back(std::move(c));
     for (auto& c : combat_commands()) t.push_back(std::move(c));
     for (auto& c : overlay_commands()) t.push_back(std::move(c));
+    t.push_back(setup_logging_command());
+    t.push_back(cards_command());
     return t;
   }();
   return table;
@@ -29,7 +31,13 @@ int run(int argc, const char* const* argv) {
   bool headless = false;
   std::optional<std::string> headless_log;
   app.add_flag("--headless", headless, "run the reader and the pump without windows");
-  app.add_option("--log", headless_log, "with --headless: the Power.log or folder to follow");
+  app.add_option("--log", headless_log,
+                 "with --headless or --serve: the Power.log or folder to follow");
+  ServeArgs serve;
+  app.add_flag("--serve", serve.on, "serve the overlay pages to a browser on this machine");
+  app.add_option("--port", serve.port, "with --serve: the port (0 or absent: a free one)")
+      ->check(CLI::Range(0, 65535));
+  app.add_option("--bind", serve.bind, "with --serve: the address to listen on (127.0.0.1 only)");
   for (const auto& cmd : command_table()) {
     CLI::App* sub = app.add_subcommand(cmd.name, cmd.description);
     auto act = cmd.setup(*sub);
@@ -44,7 +52,15 @@ int run(int argc, const char* const* argv) {
     std::cerr << "bgkestrel: " << msg << "\n";
     return 2;
   }
+  if (headless && serve.on) {
+    std::cerr << "bgkestrel: --headless and --serve exclude each other\n";
+    return 2;
+  }
   if (headless && !action) return run_headless(headless_log);
+  if (serve.on && !action) {
+    serve.log = headless_log;
+    return run_serve(serve);
+  }
   if (!action) {
     std::cerr << "bgkestrel: the overlay windows are not part of this build yet; "
                  "see `bgkestrel --help` for the subcommands\n";

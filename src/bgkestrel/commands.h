@@ -29,11 +29,23 @@ const std::vector<Command>& command_table();
 int run(int argc, const char* const* argv);
 
 Command replay_command();
+Command cards_command();
 std::vector<Command> engine_commands();
 std::vector<Command> advice_commands();
 std::vector<Command> combat_commands();
 std::vector<Command> overlay_commands();
+Command setup_logging_command();
 // `bgkestrel --headless [--log PATH]`: the reader and the pump without windows.
 int run_headless(const std::optional<std::string>& log);
+
+// `bgkestrel --serve [--port N] [--log PATH]`: the reader and the pump with the pages served to
+// browsers on this machine.
+struct ServeArgs {
+  bool on = false;
+  int port = 0;
+  std::string bind = "127.0.0.1";
+  std::optional<std::string> log;
+};
+int run_serve(const ServeArgs& args);
 
 }  // namespace bgkestrel

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/data_file.h"
 #include "common/data_search.h"
 #include "common/json_read.h"
 #include "common/text.h"
@@ -201,13 +202,60 @@ std::vector<std::string> _engine_table_names() {
   return out;
 }
 
-json _try_load_json(const std::string& file_name, const common::Folders& folders) {
-  for (const auto& p : common::search_paths(common::PlaceList::kSixPlace, file_name, folders)) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(p, ec)) continue;
-    if (auto doc = common::read_json_file(p)) return std::move(*doc);
+namespace {
+
+// What the simulator needs of each of its files, and what it does without them.
+struct FileNeed {
+  const char* file;
+  common::JsonShape shape;
+  const char* consequence;
+};
+constexpr FileNeed kFileNeeds[] = {
+    {"bg_card_data.json", common::JsonShape::kFilled,
+     "the combat simulator plays every card with default stats and no tribe"},
+    {"stat_overrides.json", common::JsonShape::kObject,
+     "the combat simulator uses no stat overrides"},
+    {"dual_tribe_db.json", common::JsonShape::kObject,
+     "the combat simulator knows no dual-tribe minions"},
+    {"soc_db.json", common::JsonShape::kObject,
+     "start-of-combat effects use their built-in values"},
+    {"avenge_db.json", common::JsonShape::kObject, "avenge effects use their built-in values"},
+    {"rally_db.json", common::JsonShape::kObject, "rally effects use their built-in values"},
+    {"pool_db.json", common::JsonShape::kObject, "it is not used"},
+    {"tier7_capstones_db.json", common::JsonShape::kObject, "it is not used"},
+};
+
+void check_members(const CombatKnowledge::Documents& d) {
+  using common::JsonKind;
+  common::check_data_members(d.stat_overrides, "stat_overrides.json",
+                             {{"overrides", JsonKind::kObject}},
+                             "the combat simulator uses no stat overrides");
+  common::check_data_members(
+      d.dual_tribe, "dual_tribe_db.json",
+      {{"dual_tribe_minions", JsonKind::kArray}, {"all_tribe_minions", JsonKind::kArray}},
+      "that list is not used");
+  common::check_data_members(d.rally, "rally_db.json", {{"minions", JsonKind::kObject}},
+                             "rally effects use their built-in values");
+  common::check_data_entries(d.soc, "soc_db.json", JsonKind::kObject,
+                             "those cards use their built-in start-of-combat values");
+  common::check_data_entries(d.avenge, "avenge_db.json", JsonKind::kObject,
+                             "those cards use their built-in avenge values");
+  if (d.card_data.is_array()) {
+    common::check_data_entries(d.card_data, "bg_card_data.json", JsonKind::kObject,
+                               "those records are passed over");
   }
-  return json::object();
+}
+
+}  // namespace
+
+json _try_load_json(const std::string& file_name, const common::Folders& folders) {
+  common::JsonShape shape = common::JsonShape::kAny;
+  const char* consequence = "an empty table is used";
+  for (const auto& n : kFileNeeds) {
+    if (file_name == n.file) shape = n.shape, consequence = n.consequence;
+  }
+  auto doc = common::load_shared_data_file(folders, file_name, shape, consequence);
+  return doc ? std::move(*doc) : json::object();
 }
 
 std::unordered_map<std::string, json> _load_card_stats(const json& card_data) {
@@ -272,6 +320,7 @@ CombatKnowledge CombatKnowledge::load(const common::Folders& folders) {
   d.soc = _try_load_json("soc_db.json", folders);
   d.avenge = _try_load_json("avenge_db.json", folders);
   d.rally = _try_load_json("rally_db.json", folders);
+  check_members(d);
   return from_documents(d);
 }
 

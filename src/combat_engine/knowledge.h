@@ -16,8 +16,9 @@
 
 namespace combat_engine {
 
-// The parsed content of the first readable copy of `file_name` in the six places, or an empty
-// map when none loads. Broken or unreadable copies are passed over; nothing is printed.
+// The parsed content of the first copy of `file_name` in the six places that loads with the
+// shape the simulator needs of that file, or an empty map when none loads. Broken copies are
+// passed over, each named in one console line (common::load_shared_data_file).
 nlohmann::json _try_load_json(const std::string& file_name, const common::Folders& folders);
 
 // The card table from bg_card_data.json: a list of records with `name` (a later record of the

@@ -2,6 +2,9 @@
 #include "common/folders.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
 #include <system_error>
 
 #include "common/os_text.h"
@@ -82,6 +85,49 @@ std::optional<std::filesystem::path> local_app_data_folder() {
 
 std::optional<std::filesystem::path> roaming_app_data_folder() {
   return app_data_folder("APPDATA", "Roaming");
+}
+
+namespace {
+[[maybe_unused]] std::optional<std::filesystem::path> env_path(const char* name) {
+  auto v = env_utf8(name);
+  if (!v) return std::nullopt;
+  return path_from_utf8(*v);
+}
+}  // namespace
+
+std::optional<std::filesystem::path> user_config_folder() {
+#ifdef _WIN32
+  if (auto appdata = roaming_app_data_folder()) return *appdata / "bgkestrel";
+  return std::nullopt;
+#else
+  // The base directory specification ignores a relative XDG_CONFIG_HOME.
+  if (auto xdg = env_path("XDG_CONFIG_HOME"); xdg && xdg->is_absolute()) return *xdg / "bgkestrel";
+  if (auto home = env_path("HOME")) return *home / ".config" / "bgkestrel";
+  return std::nullopt;
+#endif
+}
+
+bool folder_writable(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return false;
+  std::random_device rd;
+  auto probe = folder / (".bgkestrel_write_test_" + std::to_string(rd()));
+  bool ok = false;
+  {
+    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+    ok = static_cast<bool>(out);
+  }
+  std::filesystem::remove(probe, ec);
+  return ok;
+}
+
+std::filesystem::path player_data_folder(const std::filesystem::path& program_folder) {
+  if (folder_writable(program_folder)) return program_folder;
+  auto user = user_config_folder();
+  if (!user) return program_folder;
+  std::error_code ec;
+  std::filesystem::create_directories(*user, ec);
+  return folder_writable(*user) ? *user : program_folder;
 }
 
 Folders Folders::from_process() {

@@ -37,4 +37,18 @@ std::string expand_percent_variables(const std::string& text);
 std::optional<std::filesystem::path> local_app_data_folder();
 std::optional<std::filesystem::path> roaming_app_data_folder();
 
+// The user's own configuration folder: %APPDATA%\bgkestrel on Windows (the roaming folder above);
+// elsewhere $XDG_CONFIG_HOME/bgkestrel when that is set to an absolute path, else
+// ~/.config/bgkestrel. Absent when none of those variables is set. Not created here.
+std::optional<std::filesystem::path> user_config_folder();
+
+// True when a file can be created in `folder` (tried with a temporary file, removed at once).
+bool folder_writable(const std::filesystem::path& folder);
+
+// The folder that keeps the player's own files (overlay_config.json, the cards the program
+// learns): `program_folder` when it is writable, as an unpacked program is; otherwise the
+// user's configuration folder, created when missing. When neither can be written the program
+// folder is answered, so the failure to save names it.
+std::filesystem::path player_data_folder(const std::filesystem::path& program_folder);
+
 }  // namespace common

@@ -1,7 +1,10 @@
-// Reading JSON data files without exceptions reaching the caller.
+// Reading JSON data files without exceptions reaching the caller, reading input files with a
+// size limit, and writing JSON text that never throws on text that is not UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -9,8 +12,30 @@
 
 namespace common {
 
-// The parsed document, or absent when the file is missing, unreadable or not valid JSON.
+// The largest input file (a state map, a data file) the program reads: anything larger is
+// refused rather than read into memory.
+inline constexpr std::uintmax_t kMaxInputFileBytes = 16u * 1024u * 1024u;
+
+// The whole content of a regular file of at most `limit` bytes. On failure `problem` (when
+// given) says why in a few words: "is missing", "is a directory", "is not a regular file",
+// "is larger than 16 MB", "cannot be read".
+std::optional<std::string> read_text_file(const std::filesystem::path& path,
+                                          std::string* problem = nullptr,
+                                          std::uintmax_t limit = kMaxInputFileBytes);
+// The same for a stream (standard input): at most `limit` bytes, else absent with the problem.
+std::optional<std::string> read_text_stream(std::istream& in, std::string* problem = nullptr,
+                                            std::uintmax_t limit = kMaxInputFileBytes);
+
+// The parsed document, or absent when the file is missing, unreadable, larger than the input
+// limit or not valid JSON.
 std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path);
+
+// JSON text of a document; text that is not valid UTF-8 is written with U+FFFD in place of
+// each bad sequence instead of throwing, so no document ever fails to print.
+template <typename Json>
+std::string json_dump(const Json& doc, int indent = -1, bool ensure_ascii = false) {
+  return doc.dump(indent, ' ', ensure_ascii, nlohmann::json::error_handler_t::replace);
+}
 
 // A flag holds when it holds something: true, a non-zero number, non-empty text, list or map.
 template <typename Json>

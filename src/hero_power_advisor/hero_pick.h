@@ -23,7 +23,8 @@ struct HeroPickKnowledge {
   static HeroPickKnowledge load(const common::Folders& folders);
 };
 
-// hero_db_full.json by the four-place search: the first that parses to an object.
+// hero_db_full.json: the first copy that is a JSON object in the search every reader of the
+// file shares (common::load_shared_data_file).
 nlohmann::ordered_json _load_hero_db(const common::Folders& folders);
 // The `heroes` member of meta_data.json from resource/audit, resource, fallback/audit,
 // fallback: the first object whose `heroes` is an object or missing.

@@ -1,39 +1,20 @@
 // The hero advisor's two loaders: the hero table and the placement table.
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "common/data_file.h"
 #include "common/data_search.h"
 #include "hero_power_advisor/hero_pick.h"
 
 namespace hero_power_advisor {
 
-namespace {
-
 using oj = nlohmann::ordered_json;
 
-// The file, parsed keeping its member order (the advice hands entries on as written), or
-// absent when it is missing, unreadable or not JSON.
-std::optional<oj> read_ordered(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  auto doc = oj::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return std::nullopt;
-  return doc;
-}
-
-}  // namespace
-
 oj _load_hero_db(const common::Folders& folders) {
-  for (const auto& p :
-       common::search_paths(common::PlaceList::kFourPlace, "hero_db_full.json", folders)) {
-    auto doc = read_ordered(p);
-    if (doc && doc->is_object()) return *doc;
-  }
-  return oj::object();
+  // The same copy the composition engine and the overlay read.
+  auto doc =
+      common::load_shared_data_file<oj>(folders, "hero_db_full.json", common::JsonShape::kObject,
+                                        "hero pick advice knows no hero records");
+  return doc ? std::move(*doc) : oj::object();
 }
 
 std::vector<std::filesystem::path> _meta_data_paths(const common::Folders& folders) {
@@ -48,11 +29,21 @@ std::vector<std::filesystem::path> _meta_data_paths(const common::Folders& folde
 
 oj _load_meta_data(const common::Folders& folders) {
   for (const auto& p : _meta_data_paths(folders)) {
-    auto doc = read_ordered(p);
-    if (!doc || !doc->is_object()) continue;
+    std::string problem;
+    auto doc = common::parse_data_copy<oj>(p, common::JsonShape::kObject, problem);
+    if (!doc) {
+      if (!problem.empty()) {
+        common::report_data_problem("meta_data.json", p.string() + ": " + problem,
+                                    "the next copy is looked for");
+      }
+      continue;
+    }
     auto heroes = doc->find("heroes");
     if (heroes == doc->end()) return oj::object();
     if (heroes->is_object()) return *heroes;
+    common::report_data_problem("meta_data.json",
+                                p.string() + ": member `heroes` is not a JSON object",
+                                "the next copy is looked for");
   }
   return oj::object();
 }

@@ -1,6 +1,7 @@
 // Card identity: names, heroes, skins, kinds of card id and minion stats.
 #include "hs_log_reader/card_identity.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -91,6 +92,20 @@ bool _is_ui_card(std::string_view card_id) {
   return false;
 }
 
+bool _is_ui_entity(const EntityRecord& e) {
+  std::string_view c = e.card_id ? std::string_view(*e.card_id) : std::string_view();
+  constexpr std::string_view kHeroPower = "TB_BaconShop_HP_";
+  if (!c.starts_with(kHeroPower)) return _is_ui_card(c);
+  // The hero power's own enchantments ("TB_BaconShop_HP_022e") are no cards either.
+  if (const std::string* type = e.tags.get(kCARDTYPE)) {
+    return *type == "HERO_POWER" || *type == "ENCHANTMENT";
+  }
+  std::string_view rest = c.substr(kHeroPower.size());
+  bool digits = !rest.empty() && std::all_of(rest.begin(), rest.end(),
+                                             [](char ch) { return ch >= '0' && ch <= '9'; });
+  return digits || c.ends_with("e");
+}
+
 bool _is_bg_minion_cardid(std::string_view cid) {
   // "^BG(\d+|_[A-Z]+|DUO\d*|S)_": a number, "_" and capitals, "DUO" with an optional number,
   // or "S" (the original set's ids), each followed by "_".
@@ -141,6 +156,13 @@ const std::string& _resolve_card_name_ref(const ReferenceData& ref, const Entity
 std::string _resolve_card_name(const ReferenceData& ref, const EntityRecord& e,
                                const EntityRegistry* registry) {
   return _resolve_card_name_ref(ref, e, registry);
+}
+
+std::string _resolve_lobby_hero_name(const ReferenceData& ref, const EntityRecord& e,
+                                     const EntityRegistry* registry) {
+  const std::string& name = _resolve_card_name_ref(ref, e, registry);
+  if (!e.card_id || e.card_id->empty()) return name;
+  return _resolve_hero_name(ref, *e.card_id, name);
 }
 
 MinionStats _extract_minion_stats(const EntityRecord& e) {

@@ -94,6 +94,13 @@ void EntityRegistry::set_player_tag(std::string_view name, TagId tag, std::strin
   player_row_for_write(name).tags.set(tag, value);
 }
 
+void EntityRegistry::adopt_player_tags(std::string_view name, const TagMap& tags) {
+  PlayerRow& row = player_row_for_write(name);
+  for (const auto& [tag, value] : tags.items()) {
+    if (!row.tags.has(tag)) row.tags.set(tag, value);
+  }
+}
+
 const EntityRecord* EntityRegistry::get_entity_by_id(int64_t eid) const {
   return const_cast<EntityRegistry*>(this)->get_entity_by_id(eid);
 }

@@ -167,6 +167,9 @@ class EntityRegistry {
   void set_player_tag(std::string_view name, std::string_view tag, std::string_view value) {
     set_player_tag(name, tag_names.intern(tag), value);
   }
+  // Gives the player's row every tag of `tags` it does not hold yet (the tags of the player's
+  // creation block, once the block's player is named).
+  void adopt_player_tags(std::string_view name, const TagMap& tags);
 
   const EntityRecord* get_entity_by_id(int64_t eid) const;
   EntityRecord* get_entity_by_id(int64_t eid);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -59,8 +60,13 @@ class GameStateBuilder {
   void _board_and_hand(MatchSnapshot& s, const Pass& p);
   void _bartender(Pass& p);
   void _shop(MatchSnapshot& s, const Pass& p);
-  std::vector<std::string> _scan_shop_for_pid(int64_t pid, int64_t tier, bool trace);
+  struct ShopScan {
+    std::vector<std::string> names;
+    std::vector<std::string> spells;
+  };
+  ShopScan _scan_shop_for_pid(int64_t pid, const Pass& p, bool trace);
   bool _passes_shop_filters(const EntityRecord& e) const;
+  bool _is_tavern_spell(const EntityRecord& e) const;
   void _duos_trace(const MatchSnapshot& s, const Pass& p);
   void _hand_by_pid_trace(int64_t friendly_pid);
   void _shop_debug_capture(const MatchSnapshot& s, const Pass& p);
@@ -82,6 +88,9 @@ class GameStateBuilder {
   std::set<int64_t> _discover_pull_seen_ids;
   std::vector<PoolPull> _discover_pool_pulls;
   std::optional<int64_t> _dbg_last_game_num;
+  // The board position at which each latched offer was last seen (0 for an offer in a hand),
+  // so that a bought offer keeps its place in the shop until the latch is emptied.
+  std::map<int64_t, int64_t> _offer_pos;
 };
 
 // Discover detection over the registry (read only).

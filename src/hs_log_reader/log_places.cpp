@@ -26,7 +26,6 @@ bool is_file(const fs::path& p) {
   return fs::is_regular_file(p, ec);
 }
 
-#ifndef _WIN32
 // Subfolders of `dir`, sorted by name so the search order does not depend on the file system.
 std::vector<fs::path> subdirs(const fs::path& dir) {
   std::vector<fs::path> out;
@@ -38,10 +37,10 @@ std::vector<fs::path> subdirs(const fs::path& dir) {
   return out;
 }
 
+#ifndef _WIN32
 // The game's two log places inside one Wine prefix (the folder that holds drive_c).
-void add_prefix_places(const fs::path& prefix, std::vector<fs::path>& out) {
+[[maybe_unused]] void add_prefix_places(const fs::path& prefix, std::vector<fs::path>& out) {
   fs::path drive = prefix / "drive_c";
-  if (!is_dir(drive)) return;
   out.push_back(drive / "Program Files (x86)" / "Hearthstone" / "Logs");
   for (const auto& user : subdirs(drive / "users")) {
     out.push_back(user / "AppData" / "LocalLow" / "Blizzard Entertainment" / "Hearthstone" /
@@ -64,16 +63,10 @@ LogPlaces places_from_setting(const fs::path& p) {
 
 }  // namespace
 
-LogPlaces default_log_places(const std::optional<fs::path>& override_path) {
-  if (override_path && !override_path->empty()) return places_from_setting(*override_path);
-  if (auto dir = env("BGKESTREL_LOG_DIR")) return places_from_setting(common::path_from_utf8(*dir));
-  LogPlaces lp;
+std::vector<fs::path> wine_prefixes() {
 #ifdef _WIN32
-  lp.places.push_back("C:\\Program Files (x86)\\Hearthstone\\Logs");
-  if (auto profile = env("USERPROFILE")) {
-    lp.places.push_back(common::path_from_utf8(*profile) / "AppData" / "LocalLow" /
-                        "Blizzard Entertainment" / "Hearthstone" / "Logs");
-  }
+  // A Windows program runs inside its prefix, if any: the game's places are its own.
+  return {};
 #else
   std::vector<fs::path> prefixes;
   if (auto wp = env("WINEPREFIX")) prefixes.emplace_back(*wp);
@@ -90,16 +83,38 @@ LogPlaces default_log_places(const std::optional<fs::path>& override_path) {
     for (const auto& game : subdirs(h / "Games")) prefixes.push_back(game);
   }
   // One prefix is often reached twice: WINEPREFIX naming ~/.wine, or ~/.steam/steam being a
-  // link to ~/.local/share/Steam. Each is searched and listed once.
+  // link to ~/.local/share/Steam. Each is listed once.
   std::vector<fs::path> seen;
+  std::vector<fs::path> out;
   for (const auto& prefix : prefixes) {
+    if (!is_dir(prefix / "drive_c")) continue;
     std::error_code ec;
     fs::path key = fs::weakly_canonical(prefix, ec);
     if (ec) key = prefix.lexically_normal();
     if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
     seen.push_back(key);
-    add_prefix_places(prefix, lp.places);
+    out.push_back(prefix);
   }
+  return out;
+#endif
+}
+
+std::vector<fs::path> prefix_users(const fs::path& prefix) {
+  return subdirs(prefix / "drive_c" / "users");
+}
+
+LogPlaces default_log_places(const std::optional<fs::path>& override_path) {
+  if (override_path && !override_path->empty()) return places_from_setting(*override_path);
+  if (auto dir = env("BGKESTREL_LOG_DIR")) return places_from_setting(common::path_from_utf8(*dir));
+  LogPlaces lp;
+#ifdef _WIN32
+  lp.places.push_back("C:\\Program Files (x86)\\Hearthstone\\Logs");
+  if (auto profile = env("USERPROFILE")) {
+    lp.places.push_back(common::path_from_utf8(*profile) / "AppData" / "LocalLow" /
+                        "Blizzard Entertainment" / "Hearthstone" / "Logs");
+  }
+#else
+  for (const auto& prefix : wine_prefixes()) add_prefix_places(prefix, lp.places);
 #endif
   return lp;
 }
@@ -123,6 +138,14 @@ std::optional<fs::path> find_latest_power_log(const LogPlaces& lp) {
   if (candidates.empty()) return std::nullopt;
   auto best = std::max_element(candidates.begin(), candidates.end());
   return common::path_from_utf8(best->second);
+}
+
+bool is_newer_session(const fs::path& a, const fs::path& b) {
+  auto key = [](const fs::path& log) {
+    return std::make_pair(common::path_to_utf8(log.parent_path().filename()),
+                          common::path_to_utf8(log));
+  };
+  return key(a) > key(b);
 }
 
 }  // namespace hs_log_reader

@@ -22,9 +22,19 @@ struct LogPlaces {
 // compatdata prefixes, Lutris prefixes under ~/Games).
 LogPlaces default_log_places(const std::optional<std::filesystem::path>& override_path = {});
 
+// The Wine and Proton prefixes of this machine (folders holding drive_c), each listed once:
+// $WINEPREFIX, ~/.wine, Steam's compatdata prefixes, Lutris prefixes under ~/Games.
+std::vector<std::filesystem::path> wine_prefixes();
+// The Windows users of a prefix (the folders under drive_c/users), sorted by name.
+std::vector<std::filesystem::path> prefix_users(const std::filesystem::path& prefix);
+
 // The newest session's Power.log under the places: candidates are folders whose name begins
 // with "Hearthstone_" and that hold Power.log, ordered by folder name, then full path, highest
 // first. The launch time in the name decides, not the file times.
 std::optional<std::filesystem::path> find_latest_power_log(const LogPlaces& places);
+
+// Whether the log `a` belongs to a later session than the log `b`, by the order above (session
+// folder name, then full path).
+bool is_newer_session(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace hs_log_reader

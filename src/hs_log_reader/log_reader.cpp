@@ -9,8 +9,16 @@
 #include <system_error>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
@@ -20,6 +28,7 @@
 #include "common/console.h"
 #include "common/os_text.h"
 #include "common/text.h"
+#include "hs_log_reader/log_config.h"
 
 namespace hs_log_reader {
 
@@ -41,7 +50,36 @@ std::optional<std::uintmax_t> file_size_of(const fs::path& p) {
 
 std::FILE* open_binary(const fs::path& p) {
 #ifdef _WIN32
-  return _wfopen(p.c_str(), L"rb");
+  // Opened sharing reading, writing and deleting, as a POSIX reader opens: the game keeps
+  // writing its log, and the log or its session folder can be removed or replaced while it is
+  // followed (the C library's own open would refuse their deletion).
+  HANDLE h =
+      CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    switch (GetLastError()) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+        errno = ENOENT;
+        break;
+      case ERROR_ACCESS_DENIED:
+      case ERROR_SHARING_VIOLATION:
+        errno = EACCES;
+        break;
+      default:
+        errno = EIO;
+    }
+    return nullptr;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    errno = EIO;
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, "rb");
+  if (f == nullptr) _close(fd);
+  return f;
 #else
   return std::fopen(p.c_str(), "rb");
 #endif
@@ -60,9 +98,32 @@ bool seek_to(std::FILE* f, std::uintmax_t off) {
 // deleted nor replaced, so the question does not arise there.
 bool still_names_open_file(std::FILE* f, const fs::path& path) {
 #ifdef _WIN32
-  (void)f;
-  (void)path;
-  return true;
+  BY_HANDLE_FILE_INFORMATION open_info{};
+  BY_HANDLE_FILE_INFORMATION path_info{};
+  auto open_h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  if (open_h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(open_h, &open_info)) {
+    return true;
+  }
+  // Deleted while open: the name is kept only until this reader's handle closes.
+  FILE_STANDARD_INFO standard{};
+  if (GetFileInformationByHandleEx(open_h, FileStandardInfo, &standard, sizeof standard) &&
+      standard.DeletePending) {
+    return false;
+  }
+  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    // Gone, or deleted and kept only by this reader's handle until it closes: let go of it, so
+    // the name is free for the next log.
+    DWORD e = GetLastError();
+    return !(e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_ACCESS_DENIED);
+  }
+  bool same = GetFileInformationByHandle(h, &path_info) &&
+              open_info.dwVolumeSerialNumber == path_info.dwVolumeSerialNumber &&
+              open_info.nFileIndexHigh == path_info.nFileIndexHigh &&
+              open_info.nFileIndexLow == path_info.nFileIndexLow;
+  CloseHandle(h);
+  return same;
 #else
   struct stat open_st {};
   struct stat path_st {};
@@ -99,9 +160,13 @@ inline bool all_ascii(std::string_view s) {
   return (acc & 0x8080808080808080ULL) == 0;
 }
 
-// Splits a byte stream into lines; an unfinished last line waits for the rest of its text.
+// Splits a byte stream into lines; an unfinished last line waits for the rest of its text. A
+// line longer than kMaxLineBytes keeps its first kMaxLineBytes; the rest is dropped up to its
+// line break and counted, and the memory it took is given back once the line has ended.
 class LineSplitter {
  public:
+  explicit LineSplitter(LogReader::LineCapStats& stats) : stats_(stats) {}
+
   template <typename Fn>
   void feed(const char* data, size_t n, Fn&& on_line) {
     size_t start = 0;
@@ -109,26 +174,66 @@ class LineSplitter {
       const void* nl = std::memchr(data + start, '\n', n - start);
       if (!nl) break;
       size_t end = static_cast<const char*>(nl) - data;
-      if (partial_.empty()) {
-        emit(std::string_view(data + start, end - start), on_line);
+      if (partial_.empty() && !dropping_) {
+        size_t len = end - start;
+        if (len > kMaxLineBytes) {
+          cut(len - kMaxLineBytes);
+          len = kMaxLineBytes;
+        }
+        emit(std::string_view(data + start, len), on_line);
       } else {
-        partial_.append(data + start, end - start);
+        append(data + start, end - start);
         emit(partial_, on_line);
-        partial_.clear();
+        release();
       }
       start = end + 1;
     }
-    if (start < n) partial_.append(data + start, n - start);
+    if (start < n) append(data + start, n - start);
   }
   // The unfinished tail as a last line (end of a replayed file).
   template <typename Fn>
   void finish(Fn&& on_line) {
     if (!partial_.empty()) emit(partial_, on_line);
-    partial_.clear();
+    release();
   }
-  void clear() { partial_.clear(); }
+  void clear() { release(); }
 
  private:
+  static constexpr size_t kKeepCapacity = 64 * 1024;
+
+  void append(const char* p, size_t n) {
+    if (dropping_) {
+      stats_.dropped_bytes.fetch_add(n, std::memory_order_relaxed);
+      return;
+    }
+    size_t room = kMaxLineBytes - partial_.size();
+    if (n <= room) {
+      partial_.append(p, n);
+      return;
+    }
+    partial_.append(p, room);
+    cut(n - room);
+    dropping_ = true;
+  }
+  void cut(size_t dropped) {
+    stats_.overlong_lines.fetch_add(1, std::memory_order_relaxed);
+    stats_.dropped_bytes.fetch_add(dropped, std::memory_order_relaxed);
+    if (!stats_.reported.exchange(true)) {
+      common::console_line(
+          "[hs_log_reader] a line longer than 1 MB was cut to its first 1 MB; the rest of it up "
+          "to its line break is dropped (further such lines are only counted)");
+    }
+  }
+  // Ends the current line: a string that grew large gives its memory back.
+  void release() {
+    dropping_ = false;
+    if (partial_.capacity() > kKeepCapacity) {
+      std::string().swap(partial_);
+    } else {
+      partial_.clear();
+    }
+    if (repaired_.capacity() > kKeepCapacity) std::string().swap(repaired_);
+  }
   template <typename Fn>
   void emit(std::string_view raw, Fn&& on_line) {
     std::string_view line = common::strip_line_end(raw);
@@ -141,9 +246,42 @@ class LineSplitter {
     on_line(std::string_view(repaired_));
   }
 
+  LogReader::LineCapStats& stats_;
   std::string partial_;
   std::string repaired_;
+  bool dropping_ = false;  // the current line passed the cap; its rest is dropped
 };
+
+// Up to `n` bytes of `f` from `offset`, leaving the stream's own position as it was.
+std::string read_at(std::FILE* f, std::uintmax_t offset, size_t n) {
+  std::string out(n, '\0');
+#ifdef _WIN32
+  long long saved = _ftelli64(f);
+  if (saved < 0 || !seek_to(f, offset)) return {};
+  size_t got = std::fread(out.data(), 1, n, f);
+  std::clearerr(f);
+  seek_to(f, static_cast<std::uintmax_t>(saved));
+#else
+  ssize_t got = pread(fileno(f), out.data(), n, static_cast<off_t>(offset));
+  if (got < 0) return {};
+#endif
+  out.resize(static_cast<size_t>(got));
+  return out;
+}
+
+// How many bytes make a signature: a whole line of the game in nearly every case.
+constexpr size_t kSignatureBytes = 512;
+
+std::string join_places(const LogPlaces& lp) {
+  std::string out;
+  if (lp.file) out = common::path_to_utf8(*lp.file);
+  for (const auto& p : lp.places) {
+    if (!out.empty()) out += "; ";
+    out += common::path_to_utf8(p);
+  }
+  if (out.empty()) out = "no game folders on this machine (set BGKESTREL_LOG_DIR or pass --log)";
+  return out;
+}
 
 }  // namespace
 
@@ -164,7 +302,12 @@ LogReader::LogReader(LogReaderOptions o)
       session_recheck_interval_(o.session_recheck_interval),
       path_pinned_(o.path.has_value()),
       places_(o.places ? std::move(*o.places) : default_log_places()),
-      ref_(std::move(o.reference)) {
+      ref_(std::move(o.reference)),
+      wait_for_log_(o.wait_for_log),
+      wait_check_interval_(o.wait_check_interval),
+      retry_interval_(o.retry_interval),
+      places_from_machine_(!o.places),
+      settings_folders_(std::move(o.settings_folders)) {
   if (!ref_) {
     ref_ =
         std::make_shared<const ReferenceData>(ReferenceData::load(common::Folders::from_process()));
@@ -181,8 +324,11 @@ LogReader::LogReader(LogReaderOptions o)
     path_ = *o.path;
   } else {
     auto found = find_latest_power_log(places_);
-    if (!found) throw NoPowerLogError(no_power_log_message(places_));
-    path_ = *found;
+    if (found) {
+      path_ = *found;
+    } else if (!wait_for_log_) {
+      throw NoPowerLogError(no_power_log_message(places_));
+    }
   }
 }
 
@@ -222,7 +368,19 @@ void LogReader::stop() {
 
 std::optional<MatchSnapshot> LogReader::snapshot() {
   std::lock_guard<std::mutex> g(lock_);
+  if (on_snapshot) on_snapshot(registry);
   return builder->snapshot();
+}
+
+std::optional<WaitingInfo> LogReader::waiting() const {
+  std::lock_guard<std::mutex> g(status_mu_);
+  return waiting_;
+}
+
+ReaderDiagnostics LogReader::diagnostics() const {
+  return {cap_stats_.overlong_lines.load(std::memory_order_relaxed),
+          cap_stats_.dropped_bytes.load(std::memory_order_relaxed),
+          pauses_.load(std::memory_order_relaxed)};
 }
 
 void LogReader::_parse_locked(std::string_view line) {
@@ -233,65 +391,185 @@ void LogReader::_parse_locked(std::string_view line) {
 void LogReader::_sleep(std::stop_token stop, double seconds) {
   std::unique_lock<std::mutex> g(sleep_mutex_);
   sleep_cv_.wait_for(g, stop, std::chrono::duration<double>(seconds), [] { return false; });
+  pauses_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void LogReader::_set_waiting(const std::string& looking_in) {
+  if (opened_once_) return;
+  std::string problem =
+      log_config_problem(settings_folders_ ? *settings_folders_ : game_settings_folders());
+  if (problem != last_config_problem_) {
+    if (!problem.empty()) common::console_line("[hs_log_reader] " + problem);
+    last_config_problem_ = problem;
+  }
+  std::lock_guard<std::mutex> g(status_mu_);
+  waiting_ = WaitingInfo{looking_in, problem};
+}
+
+void LogReader::_open_failed(const std::string& error) {
+  std::string line =
+      "[hs_log_reader] open failed for " + common::path_to_utf8(path_) + ": " + error;
+  if (line != last_open_error_) {
+    common::console_line(line);
+    last_open_error_ = line;
+  }
+  _set_waiting(common::path_to_utf8(path_));
+}
+
+bool LogReader::_wait_for_log(std::stop_token stop) {
+  while (!stop.stop_requested()) {
+    LogPlaces places;
+    if (places_from_machine_) {
+      // Prefixes made after the start (a first launch through Proton) are searched too.
+      places = default_log_places();
+      std::lock_guard<std::mutex> g(status_mu_);
+      places_ = places;
+    } else {
+      places = places_;
+    }
+    if (auto found = find_latest_power_log(places)) {
+      path_ = *found;
+      common::console_line("[hs_log_reader] found " + common::path_to_utf8(path_));
+      return true;
+    }
+    std::string looking_in = join_places(places);
+    if (!wait_line_printed_) {
+      char every[32];
+      std::snprintf(every, sizeof every, "%g", wait_check_interval_);
+      bool none = !places.file && places.places.empty();
+      common::console_line(std::string("[hs_log_reader] waiting for the game: no Power.log yet") +
+                           (none ? " and " : "; looking in ") + looking_in +
+                           (none ? "; looking again every " : " every ") + every + " s");
+      wait_line_printed_ = true;
+    }
+    _set_waiting(looking_in);
+    _sleep(stop, wait_check_interval_);
+  }
+  return false;
 }
 
 void LogReader::_run(std::stop_token stop) {
   while (!stop.stop_requested()) {
-    errno = 0;
-    std::FILE* f = open_binary(path_);
+    if (path_.empty() && !_wait_for_log(stop)) return;
+    // A device or a pipe would be read for ever: only a regular file is a log.
+    std::error_code ec;
+    auto st = fs::status(path_, ec);
+    std::FILE* f = nullptr;
+    std::string error;
+    if (!ec && fs::exists(st) && !fs::is_regular_file(st)) {
+      error = "not a regular file";
+    } else {
+      errno = 0;
+      f = open_binary(path_);
+      if (f == nullptr) error = error_text(errno);
+    }
     if (f == nullptr) {
-      common::console_line("[hs_log_reader] open failed for " + common::path_to_utf8(path_) + ": " +
-                           error_text(errno));
-      _sleep(stop, 1.0);
-      if (!path_pinned_) {
-        if (auto latest = find_latest_power_log(places_)) path_ = *latest;
+      _open_failed(error);
+      _sleep(stop, retry_interval_);
+      if (!path_pinned_ && !stop.stop_requested()) {
+        std::uintmax_t size = 0;
+        if (auto next = _replacement_log(&size)) _swap_to(*next, size);
       }
       continue;
     }
-    _enter_log(f, path_, start_at_end_);
+    last_open_error_.clear();
+    if (!opened_once_) {
+      opened_once_ = true;
+      std::lock_guard<std::mutex> g(status_mu_);
+      waiting_.reset();
+    }
     _tail_one_file(stop, f);
     std::fclose(f);
   }
 }
 
 bool LogReader::_tail_one_file(std::stop_token stop, std::FILE* f) {
-  LineSplitter splitter;
+  LineSplitter splitter(cap_stats_);
   std::vector<char> buf(1 << 16);
+  std::uintmax_t offset = _enter_log(f, path_, start_at_end_);
+  head_.clear();
+  sig_.clear();
+  bool read_since_check = true;
   while (!stop.stop_requested()) {
     size_t n = std::fread(buf.data(), 1, buf.size(), f);
     if (n > 0) {
+      offset += n;
+      read_since_check = true;
       splitter.feed(buf.data(), n, [&](std::string_view line) { _parse_locked(line); });
       continue;
     }
     if (std::ferror(f)) {
       common::console_line("[hs_log_reader] open failed for " + common::path_to_utf8(path_) + ": " +
                            error_text(errno));
-      _sleep(stop, 1.0);
+      _sleep(stop, retry_interval_);
       if (!path_pinned_) {
-        if (auto latest = find_latest_power_log(places_)) path_ = *latest;
+        std::uintmax_t size = 0;
+        if (auto next = _replacement_log(&size)) _swap_to(*next, size);
       }
       return false;
     }
     std::clearerr(f);
+    if (read_since_check) {
+      _remember_signature(f, offset);
+      read_since_check = false;
+    }
     _sleep(stop, poll_interval_);
     if (stop.stop_requested()) return false;
     // The log was deleted and written anew, or replaced: open what the path names now. The
     // registry keeps its state, as it does for a truncated log.
     if (!still_names_open_file(f, path_)) return true;
-#ifdef _WIN32
-    long long pos = _ftelli64(f);
-#else
-    long long pos = ftello(f);
-#endif
-    if (auto size = file_size_of(path_);
-        size && pos >= 0 && *size < static_cast<std::uintmax_t>(pos)) {
-      // The log was truncated: read it again from its start; the registry keeps its state.
+    auto size = file_size_of(path_);
+    // Truncated, or rewritten from its start and already longer than what was read (a new
+    // game written within one poll): read it again from its start; the registry keeps its
+    // state until the next game start.
+    if ((size && *size < offset) || _rewritten(f, offset)) {
       seek_to(f, 0);
+      offset = 0;
       splitter.clear();
+      head_.clear();
+      sig_.clear();
+      read_since_check = true;
+      continue;
     }
     if (_should_check_session() && _try_swap_session()) return true;
   }
   return false;
+}
+
+void LogReader::_remember_signature(std::FILE* f, std::uintmax_t offset) {
+  if (head_.size() < kSignatureBytes) {
+    head_ = read_at(f, 0, static_cast<size_t>(std::min<std::uintmax_t>(kSignatureBytes, offset)));
+  }
+  // The start of the last line read: after the last line feed before the final byte.
+  constexpr size_t kBack = 4096;
+  std::uintmax_t from = offset > kBack ? offset - kBack : 0;
+  std::string tail = read_at(f, from, static_cast<size_t>(offset - from));
+  if (tail.size() != offset - from) {
+    sig_.clear();
+    return;
+  }
+  size_t body_end = tail.size();
+  if (body_end > 0 && tail[body_end - 1] == '\n') --body_end;
+  size_t nl = body_end == 0 ? std::string::npos : tail.rfind('\n', body_end - 1);
+  size_t line_start = nl == std::string::npos ? 0 : nl + 1;
+  if (nl == std::string::npos && from > 0) {
+    // A line longer than the look back: its last bytes stand in for its start.
+    line_start = tail.size() > kSignatureBytes ? tail.size() - kSignatureBytes : 0;
+  }
+  sig_offset_ = from + line_start;
+  sig_ = tail.substr(line_start, kSignatureBytes);
+  sig_for_offset_ = offset;
+}
+
+bool LogReader::_rewritten(std::FILE* f, std::uintmax_t offset) {
+  // Bytes that cannot be read now tell nothing: a shorter file is caught by its size.
+  auto differs = [&](std::uintmax_t at, const std::string& expected) {
+    if (expected.empty()) return false;
+    std::string now = read_at(f, at, expected.size());
+    return now.size() == expected.size() && now != expected;
+  };
+  if (differs(0, head_)) return true;
+  return sig_for_offset_ <= offset && differs(sig_offset_, sig_);
 }
 
 bool LogReader::_should_check_session() {
@@ -302,25 +580,41 @@ bool LogReader::_should_check_session() {
   return true;
 }
 
-bool LogReader::_try_swap_session() {
+std::optional<fs::path> LogReader::_replacement_log(std::uintmax_t* size) {
   std::optional<fs::path> latest;
   try {
     latest = find_latest_power_log(places_);
   } catch (...) {
-    return false;
+    return std::nullopt;
   }
-  if (!latest || *latest == path_) return false;
-  auto size = file_size_of(*latest);
-  if (!size || *size == 0) return false;
+  if (!latest || *latest == path_) return std::nullopt;
+  std::error_code ec;
+  bool followed_session_exists = !path_.empty() && fs::is_directory(path_.parent_path(), ec);
+  if (followed_session_exists && !is_newer_session(*latest, path_)) return std::nullopt;
+  auto n = file_size_of(*latest);
+  if (!n || *n == 0) return std::nullopt;
+  *size = *n;
+  return latest;
+}
+
+void LogReader::_swap_to(const fs::path& log, std::uintmax_t size) {
   common::console_line("[hs_log_reader] session swap: " + common::path_to_utf8(path_));
-  common::console_line("[hs_log_reader]            -> " + latest->string() + "  (" +
-                       std::to_string(*size) + " bytes)");
+  common::console_line("[hs_log_reader]            -> " + common::path_to_utf8(log) + "  (" +
+                       std::to_string(size) + " bytes)");
   {
     std::lock_guard<std::mutex> g(lock_);
     registry.reset_game();
     parser._current_entity_id.reset();  // no tag line of the new log joins an old block
   }
-  path_ = *latest;
+  path_ = log;
+  last_open_error_.clear();
+}
+
+bool LogReader::_try_swap_session() {
+  std::uintmax_t size = 0;
+  auto next = _replacement_log(&size);
+  if (!next) return false;
+  _swap_to(*next, size);
   return true;
 }
 
@@ -410,7 +704,7 @@ void LogReader::replay_lines(const fs::path& path,
   if (f == nullptr) return;
   std::uintmax_t total = file_size_of(path).value_or(0);
   std::uintmax_t done = 0;
-  LineSplitter splitter;
+  LineSplitter splitter(cap_stats_);
   std::vector<char> buf(1 << 20);
   auto on_line = [&](std::string_view line) {
     if (before_line) before_line(line);
@@ -433,7 +727,12 @@ std::optional<MatchSnapshot> LogReader::replay_file(const std::optional<fs::path
 }
 
 nlohmann::ordered_json LogReader::db_info() const {
-  auto latest = find_latest_power_log(places_);
+  LogPlaces places;
+  {
+    std::lock_guard<std::mutex> g(status_mu_);
+    places = places_;
+  }
+  auto latest = find_latest_power_log(places);
   return nlohmann::ordered_json{
       {"card_id_lookup_size", ref_->card_id_to_name.size()},
       {"hero_id_lookup_size", ref_->hero_id_to_name.size()},

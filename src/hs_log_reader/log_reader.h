@@ -14,12 +14,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
-
-#include <nlohmann/json.hpp>
+#include <vector>
 
 #include "hs_log_reader/entity_registry.h"
 #include "hs_log_reader/game_state_builder.h"
@@ -30,6 +30,12 @@
 namespace hs_log_reader {
 
 inline constexpr const char* READER_VERSION = "1.0.88";
+
+// The longest line kept: the rest of a longer line is dropped up to its line break. Real lines
+// are a few kilobytes at most.
+inline constexpr size_t kMaxLineBytes = 1 << 20;
+// Seconds between two looks for the log while none is there yet.
+inline constexpr double kWaitCheckSec = 2.0;
 
 // Logs larger than this are entered at their most recent game start, not read from byte 0.
 inline constexpr std::uintmax_t kLargeLogBytes = 50000000;
@@ -45,6 +51,30 @@ struct LogReaderOptions {
   std::optional<LogPlaces> places;
   std::shared_ptr<const ReferenceData> reference;  // loaded from the program's folders if null
   std::optional<DiagFolders> diag;                 // the process's folders if absent
+  // No log at construction: instead of failing, the thread looks for one every
+  // `wait_check_interval` seconds and follows the first it finds.
+  bool wait_for_log = false;
+  double wait_check_interval = kWaitCheckSec;
+  // Pause after the log failed to open or to read, before trying again.
+  double retry_interval = 1.0;
+  // The game's settings folders whose log.config is checked while waiting; the machine's if
+  // absent.
+  std::optional<std::vector<std::filesystem::path>> settings_folders;
+};
+
+// While the reader has not yet opened a log: where it looks, and what is wrong with the
+// game's log.config (empty when nothing is).
+struct WaitingInfo {
+  std::string looking_in;
+  std::string log_config;
+};
+
+// What the reader dropped: lines longer than kMaxLineBytes, cut to that length.
+// And how often it has paused: at the end of the log, after a failure, while waiting.
+struct ReaderDiagnostics {
+  uint64_t overlong_lines = 0;
+  uint64_t dropped_bytes = 0;
+  uint64_t pauses = 0;
 };
 
 // The construction failure when no log is found; its text lists the places searched.
@@ -77,12 +107,21 @@ class LogReader {
 
   nlohmann::ordered_json db_info() const;
 
+  // Absent once the thread has opened a log (and before it first looked); callable from any
+  // thread.
+  std::optional<WaitingInfo> waiting() const;
+  // Callable from any thread.
+  ReaderDiagnostics diagnostics() const;
+
   const std::filesystem::path& path() const { return path_; }
   bool running() const { return thread_.joinable() && !finished_.load(); }
 
   EntityRegistry registry;
   PowerLogParser parser{registry};
   std::optional<GameStateBuilder> builder;
+  // Called under the reader lock at each snapshot with the registry as parsed so far: the
+  // learner of new cards looks at the game's entities there. Set before start().
+  std::function<void(const EntityRegistry&)> on_snapshot;
 
  private:
   void _run(std::stop_token stop);
@@ -91,6 +130,22 @@ class LogReader {
   bool _tail_one_file(std::stop_token stop, std::FILE* f);
   bool _should_check_session();
   bool _try_swap_session();
+  // The log to move to instead of the followed one: the newest session's, when that session
+  // is newer than the followed one (or the followed session's folder is gone) and its log has
+  // a byte. A missing or unreadable log in the followed session is waited for, never left for
+  // an older session.
+  std::optional<std::filesystem::path> _replacement_log(std::uintmax_t* size);
+  void _swap_to(const std::filesystem::path& log, std::uintmax_t size);
+  // Looks for a log until one is found (true) or stop is requested (false).
+  bool _wait_for_log(std::stop_token stop);
+  // An open failure: printed once until the next success; waiting is reported until the
+  // first log is opened.
+  void _open_failed(const std::string& error);
+  void _set_waiting(const std::string& looking_in);
+  // Whether the open log was rewritten from its start since it was read up to `offset`:
+  // its first bytes or the first bytes of the last line read are no longer what they were.
+  bool _rewritten(std::FILE* f, std::uintmax_t offset);
+  void _remember_signature(std::FILE* f, std::uintmax_t offset);
   void _parse_locked(std::string_view line);
   // Sleeps, waking at once when stop is requested.
   void _sleep(std::stop_token stop, double seconds);
@@ -102,6 +157,38 @@ class LogReader {
   bool path_pinned_;
   LogPlaces places_;
   std::shared_ptr<const ReferenceData> ref_;
+
+  bool wait_for_log_;
+  double wait_check_interval_;
+  double retry_interval_;
+  std::atomic<uint64_t> pauses_{0};
+  bool places_from_machine_;
+  std::optional<std::vector<std::filesystem::path>> settings_folders_;
+
+  mutable std::mutex status_mu_;  // guards waiting_, and places_ while the thread changes it
+  std::optional<WaitingInfo> waiting_;
+  bool opened_once_ = false;         // the thread's own
+  std::string last_open_error_;      // the thread's own
+  std::string last_config_problem_;  // the thread's own; printed when it changes
+  bool wait_line_printed_ = false;   // the thread's own
+
+  // The open log's signature (the thread's own): its first bytes, and the first bytes of the
+  // last line read with that line's offset.
+  std::string head_;
+  std::uintmax_t sig_offset_ = 0;
+  std::string sig_;
+  std::uintmax_t sig_for_offset_ = 0;  // the read offset the line signature was taken at
+
+ public:
+  // Shared by the line splitters of the thread and of replays.
+  struct LineCapStats {
+    std::atomic<uint64_t> overlong_lines{0};
+    std::atomic<uint64_t> dropped_bytes{0};
+    std::atomic<bool> reported{false};
+  };
+
+ private:
+  LineCapStats cap_stats_;
 
   std::mutex lock_;  // the reader lock
   std::jthread thread_;

@@ -72,6 +72,7 @@ void PowerLogParser::parse_line(std::string_view line) {
   if (hits.create_game != npos) {
     registry.reset_game();
     _current_entity_id.reset();
+    _game_entity_id.reset();
     return;
   }
   // 2. The game type.
@@ -93,6 +94,14 @@ void PowerLogParser::parse_line(std::string_view line) {
         std::string_view name = rest.substr(13);
         while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
         registry.player_names_by_id[*pid] = std::string(name);
+        // The player's creation block holds its tags as the game began (or, on a rejoin, as they
+        // stand now); what the game has set on the name since is newer and stays.
+        for (const auto& [eid, block_pid] : registry.player_entity_pids) {
+          if (block_pid != *pid) continue;
+          if (const EntityRecord* player = registry.get_entity_by_id(eid)) {
+            registry.adopt_player_tags(name, player->tags);
+          }
+        }
         _try_latch_from_player_blocks();
       }
       return;
@@ -159,6 +168,7 @@ void PowerLogParser::parse_line(std::string_view line) {
       int64_t eid = *_current_entity_id;
       registry.set_tag(eid, tag, it->value);
       _handle_special_tag(eid, tag, it->value);
+      if (_game_entity_id && eid == *_game_entity_id) _set_game_tag_from_block(it->tag, it->value);
       if (tag == kHERO_ENTITY && registry.player_entity_pids.contains(eid)) {
         _try_latch_from_player_blocks();
       }
@@ -212,6 +222,7 @@ bool PowerLogParser::_handle_block_header(std::string_view body) {
     if (!eid) return false;
     registry.upsert_entity(*eid, {});
     _current_entity_id = *eid;
+    _game_entity_id = *eid;
     return true;
   }
   if (body.starts_with("Player EntityID=")) {
@@ -315,6 +326,27 @@ void PowerLogParser::_set_game_tag(std::string_view tag_name, std::string_view v
     } else if (val == "1") {
       r.board_visual_recruit_at_turn = r.turn_high_water;
     }
+  }
+}
+
+void PowerLogParser::_set_game_tag_from_block(std::string_view tag_name, std::string_view val) {
+  // A rejoined game's creation block carries the game's tags as they stand, TURN and STEP
+  // among them, in no fixed order: the turn's markers are set again once the turn is known.
+  EntityRegistry& r = registry;
+  _set_game_tag(tag_name, val);
+  TagId tag = r.tag_names.find(tag_name);
+  if (tag != kTURN && tag != kSTEP && tag != kBOARD_VISUAL_STATE) return;
+  if (tag == kTURN) {
+    for (TagId marker : {kSTEP, kBOARD_VISUAL_STATE}) {
+      if (const std::string* v = r.game_tags.get(marker)) {
+        std::string value = *v;
+        _set_game_tag(r.tag_names.name(marker), value);
+      }
+    }
+  }
+  // Caught in its main action, the turn's main start lies before the rejoin.
+  if (r.current_step && *r.current_step == "MAIN_ACTION") {
+    r.main_start_at_turn = r.turn_high_water;
   }
 }
 

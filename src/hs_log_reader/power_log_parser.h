@@ -22,6 +22,8 @@ class PowerLogParser {
 
   // The entity that block tag lines belong to, or absent.
   std::optional<int64_t> _current_entity_id;
+  // The game entity of the current game's creation block: its block tags are game tags.
+  std::optional<int64_t> _game_entity_id;
 
  private:
   void _handle_special_tag(int64_t eid, TagId tag, std::string_view val);
@@ -30,6 +32,7 @@ class PowerLogParser {
   bool _handle_choice_line(std::string_view printer, std::string_view body);
   bool _handle_block_header(std::string_view body);
   void _try_latch_from_player_blocks();
+  void _set_game_tag_from_block(std::string_view tag, std::string_view val);
 };
 
 // Game type names of the log and the numbers stored for them; absent for other names.

@@ -74,16 +74,50 @@ std::vector<std::string> final_state_lines(const MatchSnapshot& s) {
   return out;
 }
 
+namespace {
+
+constexpr const char* kUsage = "usage: hs_log_reader [--log PATH] [--replay [LOG]]";
+
+// A usage or input error: one line on standard error, exit status 2.
+int refuse(const std::string& message) {
+  std::fprintf(stderr, "hs_log_reader: %s\n", message.c_str());
+  return 2;
+}
+
+// Why `path` cannot be replayed, or empty when it can.
+std::string replay_problem(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto st = std::filesystem::status(path, ec);
+  if (ec || !std::filesystem::exists(st)) return "no such log file: " + common::path_to_utf8(path);
+  if (std::filesystem::is_directory(st))
+    return common::path_to_utf8(path) + " is a directory, not a log file";
+  if (!std::filesystem::is_regular_file(st))
+    return common::path_to_utf8(path) + " is not a regular file";
+  return "";
+}
+
+}  // namespace
+
 int run_reader_cli(const std::vector<std::string>& raw_args) {
-  // "--log PATH" is a setting, allowed anywhere; the rest keeps its fixed positions.
-  std::vector<std::string> args;
+  // "--log PATH" is a setting, allowed anywhere; "--replay" takes the log that follows it.
   std::optional<std::filesystem::path> log_setting;
+  bool replay = false;
+  std::optional<std::filesystem::path> replay_log;
   for (size_t i = 0; i < raw_args.size(); ++i) {
-    if (raw_args[i] == "--log" && i + 1 < raw_args.size()) {
+    const std::string& a = raw_args[i];
+    if (a == "--log") {
+      if (i + 1 >= raw_args.size()) return refuse(std::string("--log needs a PATH; ") + kUsage);
       log_setting = common::path_from_utf8(raw_args[++i]);
+    } else if (a == "--replay" && !replay) {
+      replay = true;
+      if (i + 1 < raw_args.size() && !raw_args[i + 1].starts_with("--"))
+        replay_log = common::path_from_utf8(raw_args[++i]);
     } else {
-      args.push_back(raw_args[i]);
+      return refuse("unknown argument '" + a + "'; " + kUsage);
     }
+  }
+  if (replay_log) {
+    if (auto problem = replay_problem(*replay_log); !problem.empty()) return refuse(problem);
   }
   LogPlaces places = default_log_places(log_setting);
   auto ref =
@@ -97,13 +131,14 @@ int run_reader_cli(const std::vector<std::string>& raw_args) {
   common::console_line("  Latest Power.log:       " +
                        (latest ? common::path_to_utf8(*latest) : "None"));
   common::console_line("");
-  if (!latest) {
-    common::console_line("  No Power.log found. Has Hearthstone been launched?");
-    return 1;
-  }
-
-  if (!args.empty() && args[0] == "--replay") {
-    std::filesystem::path path = args.size() > 1 ? common::path_from_utf8(args[1]) : *latest;
+  if (replay) {
+    // A log given outright is replayed whether or not the game's places hold one.
+    if (!replay_log && !latest) {
+      common::console_line("  No Power.log found. Has Hearthstone been launched?");
+      return 1;
+    }
+    std::filesystem::path path = replay_log ? *replay_log : *latest;
+    if (auto problem = replay_problem(path); !problem.empty()) return refuse(problem);
     common::console_line("  Replay mode: reading " + common::path_to_utf8(path) + " end-to-end...");
     LogReaderOptions o;
     o.path = path;
@@ -118,16 +153,23 @@ int run_reader_cli(const std::vector<std::string>& raw_args) {
         path, show_progress ? LogReader::Progress(progress_bar) : LogReader::Progress());
     if (!snap) {
       common::console_line("  No state available (hero not detected).");
-      return 0;
+    } else {
+      for (const auto& l : final_state_lines(*snap)) common::console_line(l);
     }
-    for (const auto& l : final_state_lines(*snap)) common::console_line(l);
+    auto d = reader.diagnostics();
+    if (d.overlong_lines > 0) {
+      common::console_line("  Lines cut at 1 MB: " + std::to_string(d.overlong_lines) + " (" +
+                           std::to_string(d.dropped_bytes) + " bytes dropped)");
+    }
     return 0;
   }
 
   common::console_line("  Live mode: tailing log. Press Ctrl+C to exit.");
+  // Started before the game, it waits for the log to appear.
   LogReaderOptions o;
   o.places = places;
   o.reference = ref;
+  o.wait_for_log = true;
   LogReader reader(o);
   reader.start();
   std::signal(SIGINT, on_interrupt);

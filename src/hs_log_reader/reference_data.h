@@ -2,10 +2,9 @@
 // files. Immutable after loading; a test builds its own from fixture folders or by hand.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_map>
-
-#include <nlohmann/json.hpp>
 
 #include "common/folders.h"
 
@@ -17,12 +16,13 @@ struct ReferenceData {
   std::unordered_map<std::string, std::string> name_to_race;     // tribe lookup
   nlohmann::json anomaly_db = nlohmann::json::object();          // anomaly name to record
 
-  // Runs the four loads over the four-place search of `folders`. Missing, unreadable or
+  // Runs the four loads over the shared data-file places of `folders`. Missing, unreadable or
   // malformed files pass on to the next place; the result may be empty. Never fails.
   static ReferenceData load(const common::Folders& folders);
 };
 
-// The loads one by one, each the first non-empty result over the four-place search.
+// The loads one by one, each the first non-empty result over the shared data-file places
+// (common::shared_data_paths); a broken copy is passed over and named in one line.
 std::unordered_map<std::string, std::string> _load_card_id_to_name(const common::Folders& f);
 std::unordered_map<std::string, std::string> _load_name_to_race(const common::Folders& f);
 std::unordered_map<std::string, std::string> _load_hero_id_to_name(const common::Folders& f);

@@ -128,7 +128,7 @@ oj MatchSnapshot::to_json() const {
   out["trinkets"] = trinkets;
   out["active_trinkets"] = active_trinkets;
   out["buddy_offer"] = buddy_offer;
-  out["tavern_spells"] = oj::array();
+  out["tavern_spells"] = tavern_spells;
   out["anomaly"] = anomaly_json;
   out["armor_confirmed"] = armor_confirmed;
   out["quest_rewards"] = oj::array();

@@ -129,8 +129,9 @@ struct MatchSnapshot {
   std::vector<std::string> trinkets;
   std::vector<std::string> active_trinkets;
   std::vector<std::string> buddy_offer;
-  // tavern_spells and quest_rewards are always empty lists; enhanceo_result and target_card
-  // are always null.
+  // The tavern spells among the shop's offers, in shop order.
+  std::vector<std::string> tavern_spells;
+  // quest_rewards is always an empty list; enhanceo_result and target_card are always null.
   std::optional<Anomaly> anomaly;
   bool armor_confirmed = false;
   bool timewarp_active = false;

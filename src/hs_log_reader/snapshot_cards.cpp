@@ -46,7 +46,7 @@ void GameStateBuilder::_board_and_hand(MatchSnapshot& s, const Pass& p) {
   for (const EntityRecord* e : r.all_in_zone_for_player("PLAY", p.friendly_pid)) {
     if (!e->zone_pos || *e->zone_pos == 0) continue;  // before the card tests: most are at 0
     std::string_view c = cid_of(*e);
-    if (_is_ui_card(c) || _is_hero_card(ref(), c)) continue;
+    if (_is_ui_entity(*e) || _is_hero_card(ref(), c)) continue;
     board.push_back(e);
   }
   std::stable_sort(board.begin(), board.end(), [](const EntityRecord* a, const EntityRecord* b) {
@@ -57,7 +57,7 @@ void GameStateBuilder::_board_and_hand(MatchSnapshot& s, const Pass& p) {
   }
   for (const EntityRecord* e : r.all_in_zone_for_player("HAND", p.friendly_pid)) {
     std::string_view c = cid_of(*e);
-    if (_is_ui_card(c) || _is_hero_card(ref(), c) || is_pending_reward_cardid(c)) continue;
+    if (_is_ui_entity(*e) || _is_hero_card(ref(), c) || is_pending_reward_cardid(c)) continue;
     s.hand.push_back({_resolve_card_name(ref(), *e, &r), _extract_minion_stats(*e)});
   }
   if (s.mode == "duos") _duos_trace(s, p);
@@ -112,38 +112,78 @@ bool GameStateBuilder::_passes_shop_filters(const EntityRecord& e) const {
   return t.has(kBACON_TRIPLED_BASE_MINION_ID) || t.has(kBACON_TRIPLE_UPGRADE_MINION_ID);
 }
 
-std::vector<std::string> GameStateBuilder::_scan_shop_for_pid(int64_t pid, int64_t tier,
-                                                              bool trace) {
+bool GameStateBuilder::_is_tavern_spell(const EntityRecord& e) const {
+  std::string_view c = cid_of(e);
+  if (_is_ui_card(c) || _is_hero_card(ref(), c) || is_bartender_cardid(c)) return false;
+  const TagMap& t = e.tags;
+  if (t.value(kCOIN_CARD) == "1" || c.starts_with("BG28_8")) return false;
+  if (t.value(kCARDTYPE) == "BATTLEGROUND_SPELL") return true;
+  return t.has(kSPELL_SCHOOL) && !t.has(kATK) && t.value(kBACON_DUO_PASSABLE) != "1";
+}
+
+GameStateBuilder::ShopScan GameStateBuilder::_scan_shop_for_pid(int64_t pid, const Pass& p,
+                                                                bool trace) {
   EntityRegistry& r = registry;
-  int64_t cap = tier != 0 ? shop_size(tier) : 7;
+  int64_t cap = p.tier != 0 ? shop_size(p.tier) : 7;
   int64_t seen = 0;
   for (const auto& e : r.entities()) {
-    if (!e.player || *e.player != pid || !offer_zone(e) || !_passes_shop_filters(e)) continue;
+    if (!e.player || *e.player != pid || !offer_zone(e)) continue;
+    bool on_board = zone_is(e, "PLAY");
+    // Spells are offered on the bartender's board only; its hand holds minions in older games.
+    if (!_passes_shop_filters(e) && !(on_board && _is_tavern_spell(e))) continue;
     r.shop_latch_seen[e.id] = _resolve_card_name(ref(), e, &r);
+    _offer_pos[e.id] = on_board ? *e.zone_pos : 0;
     ++seen;
   }
-  // The newest offers win: older ids left behind by earlier rolls drop out past the cap.
-  std::vector<std::string> names;
-  auto it = r.shop_latch_seen.end();
-  std::vector<const std::string*> newest;
-  while (it != r.shop_latch_seen.begin() && static_cast<int64_t>(newest.size()) < cap) {
-    --it;
-    newest.push_back(&it->second);
+  // The board's offers, every one of them, by position, with the bought ones where they stood;
+  // offers in a hand by entity id, the newest up to the tier's shop size, since the log leaves
+  // offers of earlier rolls behind in the bartender's hand. A board offer that went anywhere
+  // but to the friendly player was rolled away.
+  std::vector<std::pair<int64_t, int64_t>> board;  // position, id
+  std::vector<int64_t> hand;                       // ids, ascending
+  for (const auto& [id, name] : r.shop_latch_seen) {
+    int64_t pos = _offer_pos.contains(id) ? _offer_pos[id] : 0;
+    const EntityRecord* e = r.get_entity_by_id(id);
+    bool offered = e && e->player && *e->player == pid && zone_is(*e, "PLAY") && e->zone_pos &&
+                   *e->zone_pos > 0;
+    bool bought = e && e->player && *e->player == p.friendly_pid;
+    if (offered) {
+      board.emplace_back(*e->zone_pos, id);
+    } else if (pos > 0) {
+      if (bought) board.emplace_back(pos, id);
+    } else {
+      hand.push_back(id);
+    }
   }
-  for (auto n = newest.rbegin(); n != newest.rend(); ++n) names.push_back(**n);
+  std::stable_sort(board.begin(), board.end());
+  if (static_cast<int64_t>(hand.size()) > cap) {
+    hand.erase(hand.begin(), hand.end() - cap);
+  }
+  ShopScan out;
+  auto add = [&](int64_t id) {
+    const std::string& name = r.shop_latch_seen[id];
+    out.names.push_back(name);
+    const EntityRecord* e = r.get_entity_by_id(id);
+    if (e && _is_tavern_spell(*e)) out.spells.push_back(name);
+  };
+  for (const auto& [pos, id] : board) add(id);
+  for (int64_t id : hand) add(id);
+  // Positions are kept only for what the latch still holds.
+  std::erase_if(_offer_pos, [&](const auto& kv) { return !r.shop_latch_seen.contains(kv.first); });
   if (trace) {
     common::console_line("[shop-scan] pid=" + std::to_string(pid) +
                          " seen_this_poll=" + std::to_string(seen) +
                          " latch_total=" + std::to_string(r.shop_latch_seen.size()) +
-                         " cap=" + std::to_string(cap) + " kept=" + df::list_q(names));
+                         " cap=" + std::to_string(cap) + " kept=" + df::list_q(out.names));
   }
-  return names;
+  return out;
 }
 
 void GameStateBuilder::_shop(MatchSnapshot& s, const Pass& p) {
   EntityRegistry& r = registry;
   bool trace = common::diag_switch("BGKESTREL_SHOP_DEBUG");
-  if (p.bartender_pid) s.shop = _scan_shop_for_pid(*p.bartender_pid, p.tier, trace);
+  ShopScan shop;
+  if (p.bartender_pid) shop = _scan_shop_for_pid(*p.bartender_pid, p, trace);
   // Fallback: the other player holding the most offer-like cards.
   std::vector<std::pair<int64_t, int64_t>> counts;  // pid, count; first-counted order
   for (const auto& e : r.entities()) {
@@ -163,15 +203,17 @@ void GameStateBuilder::_shop(MatchSnapshot& s, const Pass& p) {
     for (auto it = counts.begin(); it != counts.end(); ++it) {
       if (it->second > best->second) best = it;
     }
-    auto names = _scan_shop_for_pid(best->first, p.tier, trace);
+    auto other = _scan_shop_for_pid(best->first, p, trace);
     if (trace) {
       common::console_line("[shop-best] best_pid=" + std::to_string(best->first) +
-                           " n=" + std::to_string(names.size()) +
+                           " n=" + std::to_string(other.names.size()) +
                            "  bartender_pid=" + df::opt_int(p.bartender_pid) +
-                           " n=" + std::to_string(s.shop.size()));
+                           " n=" + std::to_string(shop.names.size()));
     }
-    if (s.shop.empty() && !names.empty()) s.shop = std::move(names);
+    if (shop.names.empty() && !other.names.empty()) shop = std::move(other);
   }
+  s.shop = std::move(shop.names);
+  s.tavern_spells = std::move(shop.spells);
   if (trace) _hand_by_pid_trace(p.friendly_pid);
 }
 

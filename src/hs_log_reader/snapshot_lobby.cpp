@@ -176,7 +176,7 @@ Lobby lobby_of(const EntityRegistry& r, const ReferenceData& ref) {
   for (const auto& [pid, hero] : lobby_heroes(r, ref)) {
     auto n = names.find(pid);
     l.heroes.push_back(
-        {pid, n != names.end() ? n->second : _resolve_card_name(ref, *hero, &r), hero});
+        {pid, n != names.end() ? n->second : _resolve_lobby_hero_name(ref, *hero, &r), hero});
   }
   return l;
 }
@@ -418,7 +418,7 @@ void GameStateBuilder::_next_opponent(MatchSnapshot& s, const Pass& p) {
       (hcid.find("PH") != std::string_view::npos || hcid.find("Bob") != std::string_view::npos)) {
     info.name = info.player_name.value_or("Opponent");
   } else if (hero) {
-    info.name = _resolve_card_name(ref(), *hero, &r);
+    info.name = _resolve_lobby_hero_name(ref(), *hero, &r);
   } else {
     info.name = "?";
   }
@@ -433,7 +433,7 @@ void GameStateBuilder::_next_opponent(MatchSnapshot& s, const Pass& p) {
     }
     if (mate) {
       Teammate t;
-      t.name = _resolve_card_name(ref(), *mate, &r);
+      t.name = _resolve_lobby_hero_name(ref(), *mate, &r);
       if (const std::string* pid = mate->tags.get(kPLAYER_ID)) t.player_id = *pid;
       int64_t h = int_or(mate->tags, kHEALTH, 0);
       int64_t th =

@@ -62,6 +62,7 @@ enum KnownTag : TagId {
   kBACON_SUBSET_QUILBOAR,
   kBACON_SUBSET_QUILLBOAR,
   kBACON_SUBSET_UNDEAD,
+  kCARDTYPE,
   kKnownTagCount
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/data_file.h"
 #include "common/json_read.h"
 #include "synergy_engine/card_knowledge.h"
 #include "synergy_engine/scoring.h"
@@ -50,9 +51,17 @@ std::string plus(int a, int h) { return "+" + std::to_string(a) + "/+" + std::to
 }  // namespace
 
 BloodGemAdvice BloodGemAdvice::load(const common::Folders& folders) {
-  auto path = _find_data_file(folders, "blood_gem_db.json");
-  if (!path) return BloodGemAdvice(std::nullopt);
-  return BloodGemAdvice(common::read_json_file(*path));
+  constexpr const char* kDefaults = "blood gem advice uses its built-in values";
+  auto doc = common::load_shared_data_file(folders, "blood_gem_db.json", common::JsonShape::kObject,
+                                           kDefaults);
+  if (doc) {
+    common::check_data_members(*doc, "blood_gem_db.json",
+                               {{"base", common::JsonKind::kObject},
+                                {"cards", common::JsonKind::kObject},
+                                {"sources", common::JsonKind::kObject}},
+                               "that part of the blood gem advice uses its built-in values");
+  }
+  return BloodGemAdvice(std::move(doc));
 }
 
 GemValue BloodGemAdvice::calculate_blood_gem_value(const std::vector<std::string>& board,

@@ -25,7 +25,7 @@ struct GemValue {
 class BloodGemAdvice {
  public:
   explicit BloodGemAdvice(std::optional<nlohmann::json> table) : _BLOOD_GEM_DB(std::move(table)) {}
-  // The three-place search; the first existing file, absent when it cannot be read.
+  // The first copy that is a JSON map in the shared data-file places; absent when none loads.
   static BloodGemAdvice load(const common::Folders& folders);
 
   GemValue calculate_blood_gem_value(const std::vector<std::string>& board,

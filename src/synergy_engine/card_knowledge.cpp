@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/data_file.h"
 #include "common/data_search.h"
 #include "common/json_read.h"
 #include "common/text.h"
@@ -56,11 +57,8 @@ void add_unique(std::vector<std::string>& list, const std::string& word) {
 
 std::optional<std::filesystem::path> _find_data_file(const common::Folders& folders,
                                                      const std::string& file_name) {
-  for (const auto& p : common::search_paths(common::PlaceList::kThreePlace, file_name, folders)) {
-    std::error_code ec;
-    if (std::filesystem::exists(p, ec)) return p;
-  }
-  return std::nullopt;
+  // The composition engine reads the same copy as every other reader of the file.
+  return common::find_shared_data_file(file_name, folders);
 }
 
 std::vector<std::string> _auto_tags(const json& rec) {
@@ -131,10 +129,13 @@ CardKnowledge CardKnowledge::from_json(const json& records) {
 }
 
 CardKnowledge CardKnowledge::load(const common::Folders& folders) {
-  auto path = _find_data_file(folders, "bg_card_data.json");
-  if (!path) throw CardDataError(kCardDataNotFound);
-  auto doc = common::read_json_file(*path);
-  if (!doc) throw CardDataError("bg_card_data.json: " + path->string() + " is not valid JSON");
+  std::string problem;
+  auto doc = common::load_shared_data_file(folders, "bg_card_data.json", common::JsonShape::kFilled,
+                                           "the composition engine cannot start", &problem);
+  if (!doc) {
+    if (!_find_data_file(folders, "bg_card_data.json")) throw CardDataError(kCardDataNotFound);
+    throw CardDataError("bg_card_data.json: " + problem);
+  }
   return from_json(*doc);
 }
 

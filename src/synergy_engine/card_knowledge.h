@@ -27,7 +27,8 @@ inline constexpr const char* kCardDataNotFound =
 
 class CardKnowledge {
  public:
-  // Finds bg_card_data.json by the three-place search and builds the maps; throws CardDataError.
+  // Reads the first copy of bg_card_data.json that loads (a non-empty list) in the shared
+  // data-file places and builds the maps; throws CardDataError.
   static CardKnowledge load(const common::Folders& folders);
   // Builds the maps from an already parsed file (a JSON array of records); throws CardDataError.
   static CardKnowledge from_json(const nlohmann::json& records);
@@ -41,6 +42,10 @@ class CardKnowledge {
   std::unordered_map<std::string, int> CARD_PRIORITY;
 };
 
+// The first existing copy of one of the engine's data files in the places every reader of a
+// shared file searches (common::find_shared_data_file). The loaders read their files with
+// common::load_shared_data_file, so the engine, the combat simulator, the hero advisor and the
+// overlay never read different copies of one file.
 std::optional<std::filesystem::path> _find_data_file(const common::Folders& folders,
                                                      const std::string& file_name);
 std::vector<std::string> _auto_tags(const nlohmann::json& record);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/data_file.h"
 #include "common/data_search.h"
 #include "common/json_read.h"
 #include "common/text.h"
@@ -66,19 +67,29 @@ std::string bonus_text(double v) {
 }  // namespace
 
 ComboAdvice ComboAdvice::load(const CardKnowledge& cards, const common::Folders& folders) {
-  std::optional<json> combos;
-  if (auto p = _find_data_file(folders, "combo_db.json")) combos = common::read_json_file(*p);
+  std::optional<json> combos = common::load_shared_data_file(
+      folders, "combo_db.json", common::JsonShape::kObject, "combo advice finds no combos");
+  if (combos) {
+    common::check_data_members(*combos, "combo_db.json", {{"combos", common::JsonKind::kArray}},
+                               "combo advice finds no combos");
+  }
   json pairs = json::array();
-  for (const auto& path :
-       common::search_paths(common::PlaceList::kThreePlace, "combo_pairs.json", folders)) {
+  // The same places as combo_db.json and every other data file.
+  for (const auto& path : common::shared_data_paths("combo_pairs.json", folders)) {
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) continue;
-    auto doc = common::read_json_file(path);
-    if (!doc) break;  // unreadable: an empty list at once
+    // Unreadable: an empty list at once; a document of another shape passes to the next place.
+    auto doc = common::read_data_file(std::optional(path), "combo_pairs.json",
+                                      common::JsonShape::kAny, "combo pair advice finds no pairs");
+    if (!doc) break;
     if (doc->is_array()) {
+      common::check_data_entries(*doc, "combo_pairs.json", common::JsonKind::kObject,
+                                 "those pairs are passed over");
       pairs = *doc;
       break;
     }
+    common::report_data_problem("combo_pairs.json", path.string() + " is not a JSON array",
+                                "the next copy is looked for");
   }
   return ComboAdvice(cards, std::move(combos), std::move(pairs));
 }

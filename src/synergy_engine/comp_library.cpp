@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "common/data_file.h"
 #include "common/json_read.h"
 #include "common/text.h"
 #include "synergy_engine/card_knowledge.h"
@@ -337,13 +338,17 @@ HeroKnowledge HeroKnowledge::from_json(const oj& heroes) {
 }
 
 HeroKnowledge HeroKnowledge::load(const common::Folders& folders) {
-  auto path = _find_data_file(folders, "hero_db_full.json");
-  if (!path) return built_in();
-  std::ifstream in(*path, std::ios::binary);
-  auto doc = oj::parse(in, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded())
-    throw std::runtime_error("hero_db_full.json: " + path->string() + " is not valid JSON");
-  return from_json(doc);
+  std::string problem;
+  auto doc = common::load_shared_data_file<oj>(
+      folders, "hero_db_full.json", common::JsonShape::kObject,
+      "the composition engine cannot start without its hero table", &problem);
+  if (!doc) {
+    if (!_find_data_file(folders, "hero_db_full.json")) return built_in();
+    throw std::runtime_error("hero_db_full.json: " + problem);
+  }
+  common::check_data_entries(*doc, "hero_db_full.json", common::JsonKind::kObject,
+                             "those heroes are treated as unknown");
+  return from_json(*doc);
 }
 
 const oj& HeroKnowledge::get_hero_data(const std::string& hero_name) const {

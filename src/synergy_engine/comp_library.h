@@ -41,7 +41,8 @@ const std::map<std::string, std::set<std::string>>& CRITICAL_SUPPORT_BY_COMP();
 const std::set<std::string>& DUOS_TEAMMATE_CARDS();
 const std::vector<std::string>& _ALL_TRIBES();
 
-// The hero records, from hero_db_full.json (three-place search) or a built-in table of three.
+// The hero records, from hero_db_full.json (the shared data-file places) or a built-in table of
+// three.
 class HeroKnowledge {
  public:
   // Throws std::runtime_error when the file exists but is not a JSON object.

@@ -10,7 +10,8 @@ struct Engine {
   CardKnowledge cards;
   HeroKnowledge heroes;
 
-  // Loads both by the three-place search; throws CardDataError (or the hero file's parse error).
+  // Loads both from the shared data-file places; throws CardDataError (or the hero file's parse
+  // error).
   static Engine load(const common::Folders& folders) {
     return Engine{CardKnowledge::load(folders), HeroKnowledge::load(folders)};
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/console.h"
+#include "common/data_file.h"
 #include "common/data_search.h"
 #include "common/json_read.h"
 #include "common/text.h"
@@ -144,7 +145,13 @@ TribeLookup _load_tribe_lookup(const common::Folders& folders) {
     return {};
   }
   TribeLookup out;
-  if (!doc->is_object() || !doc->contains("cards") || !(*doc)["cards"].is_array()) return out;
+  if (!doc->is_object() || !doc->contains("cards") || !(*doc)["cards"].is_array()) {
+    common::report_data_problem(
+        "audit/bg_cards_truth.json",
+        doc->is_object() ? "member `cards` is missing or not a JSON array" : "not a JSON object",
+        "using fallback dict only");
+    return out;
+  }
   for (const auto& c : (*doc)["cards"]) {
     if (!c.is_object() || !c.contains("is_pool_minion") ||
         !common::json_truthy(c["is_pool_minion"]))
@@ -274,7 +281,7 @@ std::vector<GradedEntry> Grader::classify_board(const nlohmann::json& board,
       auto n = el.find("name");
       name = (n != el.end() && n->is_string()) ? n->get<std::string>() : "?";
     } else {
-      name = el.dump();
+      name = common::json_dump(el);
     }
     out.push_back({name, classify_card_for_comp(name, comp, tier)});
   }

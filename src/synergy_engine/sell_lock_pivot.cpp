@@ -67,7 +67,7 @@ std::vector<SellEntry> sell_order(const Grader& g, const json& board, const std:
         name = (n != el.end() && n->is_string()) ? n->get<std::string>() : "?";
         worth = _sell_score_for_entry(g, el);
       } else {
-        name = el.is_string() ? el.get<std::string>() : el.dump();
+        name = el.is_string() ? el.get<std::string>() : common::json_dump(el);
       }
       std::string grade = g.classify_card_for_comp(name, comp, current_tier);
       if (grade == CORE) continue;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "common/data_file.h"
 #include "common/json_read.h"
 
 namespace synergy_engine {
@@ -26,9 +27,17 @@ int int_or(const nlohmann::json& state, const char* key, int fallback) {
 }  // namespace
 
 std::optional<nlohmann::json> _load_shop_prob_db(const common::Folders& folders) {
-  auto path = _find_data_file(folders, "shop_prob_db.json");
-  if (!path) return std::nullopt;
-  return common::read_json_file(*path);
+  constexpr const char* kUnknown = "shop odds are unknown";
+  auto doc = common::load_shared_data_file(folders, "shop_prob_db.json", common::JsonShape::kObject,
+                                           kUnknown);
+  if (doc) {
+    common::check_data_members(*doc, "shop_prob_db.json",
+                               {{"copies_per_card", common::JsonKind::kObject},
+                                {"shop_size", common::JsonKind::kObject},
+                                {"prob_per_roll", common::JsonKind::kObject}},
+                               kUnknown);
+  }
+  return doc;
 }
 
 std::optional<double> ShopOdds::prob_per_roll(const std::string& card, int tavern_tier) const {

@@ -30,7 +30,8 @@ class ShopOdds {
   std::optional<nlohmann::json> _SHOP_PROB_DB;
 };
 
-// Reads shop_prob_db.json by the three-place search: the first existing file, or absent.
+// Reads shop_prob_db.json: the first copy that is a JSON map in the shared data-file places, or
+// absent (a broken copy is named in one line).
 std::optional<nlohmann::json> _load_shop_prob_db(const common::Folders& folders);
 
 }  // namespace synergy_engine

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "common/data_file.h"
 #include "common/text.h"
 #include "synergy_engine/scoring.h"
 
@@ -29,12 +30,12 @@ int int_or(const oj& rec, const char* key, int fallback) {
 }  // namespace
 
 TimewarpAdvice TimewarpAdvice::load(const common::Folders& folders) {
-  auto path = _find_data_file(folders, "timewarped_db.json");
-  if (!path) return TimewarpAdvice(oj::object());
-  std::ifstream in(*path, std::ios::binary);
-  auto doc = oj::parse(in, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded() || !doc.is_object()) return TimewarpAdvice(oj::object());
-  return TimewarpAdvice(doc);
+  auto doc = common::load_shared_data_file<oj>(
+      folders, "timewarped_db.json", common::JsonShape::kObject, "Timewarp advice uses no data");
+  if (!doc) return TimewarpAdvice(oj::object());
+  common::check_data_entries(*doc, "timewarped_db.json", common::JsonKind::kObject,
+                             "those cards are passed over");
+  return TimewarpAdvice(std::move(*doc));
 }
 
 std::vector<TimewarpPick> TimewarpAdvice::get_timewarped_picks_for_comp(const std::string& comp,

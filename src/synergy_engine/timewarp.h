@@ -26,7 +26,8 @@ struct TimewarpPick {
 class TimewarpAdvice {
  public:
   explicit TimewarpAdvice(nlohmann::ordered_json table) : _TIMEWARPED_DB(std::move(table)) {}
-  // The three-place search; an empty map when missing or unreadable.
+  // The first copy that is a JSON map in the shared data-file places; an empty map when none
+  // loads.
   static TimewarpAdvice load(const common::Folders& folders);
 
   std::vector<TimewarpPick> get_timewarped_picks_for_comp(

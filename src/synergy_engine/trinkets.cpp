@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/data_file.h"
 #include "common/json_read.h"
 #include "common/text.h"
 #include "synergy_engine/card_knowledge.h"
@@ -52,9 +53,23 @@ std::vector<std::string> tribe_refs_of(const std::string& text) {
 }
 
 TrinketAdvice TrinketAdvice::load(const common::Folders& folders) {
-  auto path = _find_data_file(folders, "trinket_db.json");
-  if (!path) return TrinketAdvice(std::nullopt);
-  return TrinketAdvice(common::read_json_file(*path));
+  constexpr const char* kNoData = "trinket advice uses no data";
+  auto doc = common::load_shared_data_file(folders, "trinket_db.json", common::JsonShape::kObject,
+                                           kNoData);
+  if (doc) {
+    common::check_data_entries(*doc, "trinket_db.json", common::JsonKind::kObject,
+                               "those trinkets are ranked without data");
+  }
+  return TrinketAdvice(std::move(doc));
+}
+
+std::vector<std::string> TrinketAdvice::known_trinkets() const {
+  std::vector<std::string> out;
+  if (!_TRINKET_DB || !_TRINKET_DB->is_object()) return out;
+  for (const auto& [name, rec] : _TRINKET_DB->items()) {
+    if (!name.empty() && name[0] != '_') out.push_back(name);
+  }
+  return out;
 }
 
 const json* TrinketAdvice::record(const std::string& name) const {

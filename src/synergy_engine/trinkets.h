@@ -31,8 +31,12 @@ std::vector<std::string> tribe_refs_of(const std::string& text);
 class TrinketAdvice {
  public:
   explicit TrinketAdvice(std::optional<nlohmann::json> table) : _TRINKET_DB(std::move(table)) {}
-  // The three-place search; the first existing file, absent when it cannot be read.
+  // The shared data-file search: the first copy that is a JSON map; a broken one is named in
+  // one console line and gives no data.
   static TrinketAdvice load(const common::Folders& folders);
+
+  // The trinkets the table has a record for, in the table's order.
+  std::vector<std::string> known_trinkets() const;
 
   int score_trinket_tribe_fit(const std::string& name,
                               const std::vector<std::string>& tribes) const;

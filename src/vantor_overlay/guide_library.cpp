@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/console.h"
+#include "common/data_file.h"
 #include "common/data_search.h"
 #include "common/json_read.h"
 #include "common/text.h"
@@ -62,16 +63,9 @@ std::vector<std::filesystem::path> _comp_db_paths(const common::Folders& folders
 }
 
 std::optional<oj> _try_load_json(const common::Folders& folders, const std::string& filename) {
-  for (const auto& p : common::search_paths(common::PlaceList::kSixPlace, filename, folders)) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) continue;
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) continue;
-    auto doc = oj::parse(buf.str(), nullptr, /*allow_exceptions=*/false);
-    if (!doc.is_discarded()) return doc;
-  }
-  return std::nullopt;
+  // A copy that is not JSON is passed over with a line; the first that parses is the file.
+  return common::load_shared_data_file<oj>(folders, filename, common::JsonShape::kAny,
+                                           "guide compositions unavailable");
 }
 
 GuideLibrary GuideLibrary::from_json(oj doc) {
@@ -92,6 +86,8 @@ GuideLibrary GuideLibrary::from_json(oj doc) {
 GuideLibrary GuideLibrary::load(const common::Folders& folders) {
   auto doc = _try_load_json(folders, "comp_db.json");
   if (!doc) return from_json(oj::object());
+  common::check_data_members(*doc, "comp_db.json", {{"comps", common::JsonKind::kArray}},
+                             "the guide holds no compositions");
   auto lib = from_json(std::move(*doc));
   if (!lib.available()) {
     common::console_tagged("Vantor",

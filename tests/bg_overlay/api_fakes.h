@@ -15,7 +15,8 @@ namespace bg_overlay::test {
 // Shared between the test and the source the bridge owns.
 struct SourceLog {
   std::mutex mu;
-  Json next;  // the snapshot every call returns
+  Json next;     // the snapshot every call returns
+  Json waiting;  // what the source says while it waits for a log (null: it does not)
   int started = 0;
   int stopped = 0;
   bool fail_stop = false;
@@ -36,6 +37,10 @@ class FakeSource : public SnapshotSource {
   Json snapshot() override {
     std::lock_guard l(log_->mu);
     return log_->next;
+  }
+  Json waiting() override {
+    std::lock_guard l(log_->mu);
+    return log_->waiting;
   }
 
  private:

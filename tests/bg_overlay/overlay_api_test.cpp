@@ -147,6 +147,30 @@ TEST(Bridge, GetStateBeforeAndAfterAPumpCycle) {
   EXPECT_EQ(b.api->get_state(), Json({{"meta", Json::object()}, {"error", "no snapshot yet"}}));
 }
 
+TEST(Bridge, NoSnapshotStateSaysWhatTheReaderWaitsFor) {
+  Bridge b = manual();
+  auto w = b.window("BG Kestrel TopLeft");
+  b.api->start_reader();
+  b.source->waiting = waiting_member("/games/Logs", "log.config is missing");
+  ASSERT_TRUE(b.api->pump_once());
+  const std::string expected =
+      R"({"meta":{},"error":"no snapshot yet","waiting":{"message":"waiting for the game",)"
+      R"("looking_in":"/games/Logs","log_config":"log.config is missing"}})";
+  EXPECT_EQ(b.api->get_state().dump(), expected);
+  EXPECT_EQ(b.toolkit.record(w).scripts.back(), state_push_script(b.api->get_state()));
+
+  // Once a log is followed the member is gone, and the state is as it always was.
+  b.source->waiting = Json();
+  ASSERT_TRUE(b.api->pump_once());
+  EXPECT_EQ(b.api->get_state().dump(), R"({"meta":{},"error":"no snapshot yet"})");
+  // A state built from a snapshot never carries it.
+  b.source->waiting = waiting_member("/games/Logs", "");
+  b.source->next = Json{{"turn", 2}, {"board", Json::array()}, {"shop", Json::array()}};
+  ASSERT_TRUE(b.api->pump_once());
+  EXPECT_FALSE(b.api->get_state().contains("waiting"));
+  EXPECT_EQ(b.api->get_state()["meta"]["turn"], 2);
+}
+
 TEST(Bridge, FailingCycleKeepsTheLastGoodState) {
   bool fail = false;
   Bridge b([&](ApiOptions& o) {

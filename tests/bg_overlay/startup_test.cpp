@@ -71,5 +71,26 @@ TEST(Startup, RequiredCardDataMissingStopsTheLoad) {
   EXPECT_THROW(load_subsystems(f), synergy_engine::CardDataError);
 }
 
+// The player's learned cards reach the advisors at start, under the shipped data: a new card is
+// known to the engine and the tracker, a shipped card keeps its shipped facts.
+TEST(Startup, LearnedCardsAreMergedUnderTheShippedData) {
+  test_support::TempDir dir;
+  const auto file = dir / "learned_cards.json";
+  test_support::write_file(file, R"({"cards": [
+        {"card_id": "BG99_900", "name": "Freshly Patched", "tier": 4, "atk": 5, "health": 6,
+         "tribes": ["Naga"], "keywords": ["taunt"], "seen_in": "tavern"},
+        {"card_id": "BG20_100", "name": "Razorfen Geomancer", "tier": 6, "atk": 9, "health": 9,
+         "tribes": ["Quilboar"], "keywords": [], "seen_in": "board"}]})");
+  const auto data = test_support::source_dir() / "data";
+  common::Folders f{data, data, std::nullopt};
+  auto s = load_subsystems(f, std::nullopt, file);
+  EXPECT_EQ(s->engine.cards.get_card_tier("Freshly Patched"), 4);
+  EXPECT_EQ(s->engine.cards.get_card_tier("Razorfen Geomancer"), 1);
+  EXPECT_EQ(s->reference->card_id_to_name.at("BG99_900"), "Freshly Patched");
+  EXPECT_EQ(s->reference->name_to_race.at("Freshly Patched"), "Naga");
+  auto plain = load_subsystems(f);
+  EXPECT_EQ(plain->engine.cards.get_card_tier("Freshly Patched"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace bg_overlay

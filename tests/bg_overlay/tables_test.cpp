@@ -24,18 +24,31 @@ common::Folders folders_in(const TempDir& dir) {
   return f;
 }
 
-TEST(Tables, FourPlaceSearchTakesTheFirstThatParses) {
+TEST(Tables, SharedSearchTakesTheFirstCopyThatIsAMap) {
+  // Given copies appearing one by one, from the last place of the search to the first.
   TempDir dir;
   auto f = folders_in(dir);
+  testing::internal::CaptureStdout();
   EXPECT_EQ(_load_named_db(f, "x.json"), Json::object());
   write_file(dir / "fallback" / "data" / "x.json", R"({"from": "fallback/data"})");
   EXPECT_EQ(_load_named_db(f, "x.json")["from"], "fallback/data");
-  write_file(dir / "work" / "x.json", R"({"from": "working"})");  // not one of the four
-  EXPECT_EQ(_load_named_db(f, "x.json")["from"], "fallback/data");
+  // The working folder is searched too, as the composition engine and the simulator do.
+  write_file(dir / "work" / "x.json", R"({"from": "working"})");
+  EXPECT_EQ(_load_named_db(f, "x.json")["from"], "working");
+  // A copy of the wrong shape or not JSON is passed over, with a line naming it.
   write_file(dir / "res" / "data" / "x.json", R"(["any", "shape"])");
-  EXPECT_EQ(_load_named_db(f, "x.json"), Json::array({"any", "shape"}));
+  EXPECT_EQ(_load_named_db(f, "x.json")["from"], "working");
   write_file(dir / "res" / "x.json", "{broken");
-  EXPECT_EQ(_load_named_db(f, "x.json"), Json::array({"any", "shape"}));
+  EXPECT_EQ(_load_named_db(f, "x.json")["from"], "working");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(
+      out.find("x.json: " + (dir / "res" / "data" / "x.json").string() +
+               ": not a JSON object; reading " + (dir / "work" / "x.json").string() + " instead\n"),
+      std::string::npos)
+      << out;
+  EXPECT_NE(out.find("x.json: " + (dir / "res" / "x.json").string() + ": not valid JSON"),
+            std::string::npos)
+      << out;
 }
 
 TEST(Tables, WinImpactsReadNumbersAndNumericText) {

@@ -1,6 +1,7 @@
 // The command lines as a user runs them: output documents, texts and exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "run_command.h"
@@ -106,15 +107,55 @@ TEST(HsLogReader, ReplayPrintsTheFinalStateBlock) {
   EXPECT_NE(r.out.find("  === META ===\n  _meta.friendly_name: Tester#1\n"), std::string::npos);
 }
 
-TEST(HsLogReader, WithoutAnyLogItStopsEvenWhenGivenAPath) {
+TEST(HsLogReader, GivenLogIsReplayedWithoutAnyLogInTheGamePlaces) {
   test_support::TempDir home;
-  auto r = run_hs_log_reader({"--replay", fixture()},
-                             {.env = {{"HOME", test_support::utf8(home.path())},
-                                      {"USERPROFILE", test_support::utf8(home.path())},
-                                      {"BGKESTREL_LOG_DIR", test_support::utf8(home / "nothing")},
-                                      {"WINEPREFIX", std::nullopt}}});
+  const test_support::RunOptions no_game = {
+      .env = {{"HOME", test_support::utf8(home.path())},
+              {"USERPROFILE", test_support::utf8(home.path())},
+              {"BGKESTREL_LOG_DIR", test_support::utf8(home / "nothing")},
+              {"WINEPREFIX", std::nullopt}}};
+  auto r = run_hs_log_reader({"--replay", fixture()}, no_game);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("  Latest Power.log:       None\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  === FINAL STATE ===\n  mode: solo\n  hero: Sir Finley Mrrgglton\n"),
+            std::string::npos)
+      << r.out;
+  // Without a log given there is nothing to replay.
+  r = run_hs_log_reader({"--replay"}, no_game);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("  No Power.log found. Has Hearthstone been launched?"), std::string::npos);
+}
+
+TEST(HsLogReader, BadArgumentsAndLogsThatAreNotFilesAreRefusedWithOneLine) {
+  test_support::TempDir dir;
+  const std::string folder = test_support::utf8(dir.path());
+  const std::string missing = test_support::utf8(dir / "missing.log");
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+#ifndef _WIN32
+      {{"--replay", "/dev/zero"}, "hs_log_reader: /dev/zero is not a regular file"},
+#endif
+      {{"--replay", folder}, "hs_log_reader: " + folder + " is a directory, not a log file"},
+      {{"--replay", missing}, "hs_log_reader: no such log file: " + missing},
+      {{"--frobnicate"},
+       "hs_log_reader: unknown argument '--frobnicate'; usage: hs_log_reader "
+       "[--log PATH] [--replay [LOG]]"},
+      {{"--replay", fixture(), "extra"}, "unknown argument 'extra'"},
+      {{"live"}, "unknown argument 'live'"},
+      {{"--log"}, "--log needs a PATH"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    // Standard error holds the one line; standard output must not be needed for it.
+    auto r = run_hs_log_reader(c.args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "") << "nothing but the one line";
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
-// The Windows-style folder settings: %NAME% expansion and the per-user application folders.
+// The Windows-style folder settings (%NAME% expansion, the per-user application folders) and
+// the folder that keeps the player's own files: the program folder when it can be written, else
+// the user's configuration folder.
 #include "common/folders.h"
 
 #include <gtest/gtest.h>
 
+#include "common/os_text.h"
 #include "support/test_support.h"
 
 namespace common {
@@ -64,6 +67,58 @@ TEST(AppDataFolders, AbsentOffWindows) {
   ScopedEnv local("LOCALAPPDATA", "/somewhere");
   EXPECT_FALSE(local_app_data_folder());
   EXPECT_FALSE(roaming_app_data_folder());
+}
+#endif
+
+using test_support::TempDir;
+
+#ifndef _WIN32
+TEST(PlayerDataFolder, ProgramFolderWhenWritableElseTheUserConfigurationFolder) {
+  TempDir program, home, xdg;
+  ScopedEnv h("HOME", home.path().c_str());
+  {
+    ScopedEnv x("XDG_CONFIG_HOME", nullptr);
+    EXPECT_EQ(player_data_folder(program.path()), program.path());
+    // A folder nobody may create files in (even the superuser cannot in /proc), or one that
+    // does not exist, sends the files to ~/.config/bgkestrel, created on the way.
+    for (const std::filesystem::path& unwritable :
+         {std::filesystem::path("/proc"), program / "not_there"}) {
+      SCOPED_TRACE(unwritable.string());
+      EXPECT_EQ(player_data_folder(unwritable), home / ".config" / "bgkestrel");
+      EXPECT_TRUE(std::filesystem::is_directory(home / ".config" / "bgkestrel"));
+    }
+  }
+  {
+    ScopedEnv x("XDG_CONFIG_HOME", xdg.path().c_str());
+    EXPECT_EQ(player_data_folder("/proc"), xdg / "bgkestrel");
+  }
+  {
+    // A relative XDG_CONFIG_HOME is not a base folder; the home folder's is used.
+    ScopedEnv x("XDG_CONFIG_HOME", "relative/config");
+    EXPECT_EQ(user_config_folder(), home / ".config" / "bgkestrel");
+  }
+  EXPECT_FALSE(folder_writable("/proc"));
+  EXPECT_TRUE(folder_writable(program.path()));
+  EXPECT_TRUE(std::filesystem::is_empty(program.path())) << "the probe file is removed";
+}
+#else
+TEST(PlayerDataFolder, ProgramFolderWhenWritableElseTheRoamingAppData) {
+  TempDir program, roaming;
+  ScopedEnv appdata("APPDATA", path_to_utf8(roaming.path()).c_str());
+  EXPECT_EQ(player_data_folder(program.path()), program.path());
+  // A program folder that cannot be written (here: one that does not exist) sends the files to
+  // %APPDATA%\bgkestrel, created on the way.
+  EXPECT_EQ(player_data_folder(program / "not_there"), roaming / "bgkestrel");
+  EXPECT_TRUE(fs::is_directory(roaming / "bgkestrel"));
+  EXPECT_EQ(user_config_folder(), roaming / "bgkestrel");
+  EXPECT_FALSE(folder_writable(program / "not_there"));
+  EXPECT_TRUE(folder_writable(program.path()));
+  EXPECT_TRUE(fs::is_empty(program.path())) << "the probe file is removed";
+  ScopedEnv no_appdata("APPDATA", nullptr);
+  ScopedEnv no_profile("USERPROFILE", nullptr);
+  EXPECT_FALSE(user_config_folder());
+  EXPECT_EQ(player_data_folder(program / "not_there"), program / "not_there")
+      << "with no user folder the program folder is answered, so saving names it";
 }
 #endif
 

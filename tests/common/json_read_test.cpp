@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "support/test_support.h"
 
 namespace common {
@@ -36,6 +38,56 @@ TEST(ReadJsonFile, MissingInvalidAndValidFiles) {
     EXPECT_EQ(read_json_file(p), c.doc);
   }
   EXPECT_EQ(read_json_file(dir.path()), std::nullopt);  // a folder
+}
+
+}  // namespace
+}  // namespace common
+
+namespace common {
+namespace {
+
+TEST(ReadTextFile, RefusesWhatIsNotASmallRegularFile) {
+  // Given a device that never ends, a folder, a file one byte past a small limit and a missing
+  // path: each is refused with its reason instead of being read.
+  TempDir dir;
+  write_file(dir / "eleven.txt", "hello world");
+  struct Case {
+    std::filesystem::path path;
+    std::uintmax_t limit;
+    std::string problem;
+  };
+  const std::vector<Case> cases = {
+#ifndef _WIN32
+      {"/dev/zero", kMaxInputFileBytes, "is not a regular file"},
+#endif
+      {dir.path(), kMaxInputFileBytes, "is a directory"},
+      {dir / "eleven.txt", 10, "is larger than its limit"},
+      {dir / "missing.txt", kMaxInputFileBytes, "is missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    std::string problem;
+    EXPECT_EQ(read_text_file(c.path, &problem, c.limit), std::nullopt);
+    EXPECT_EQ(problem, c.problem);
+  }
+  EXPECT_EQ(read_text_file(dir / "eleven.txt", nullptr, 11), "hello world");
+  EXPECT_EQ(read_json_file("/dev/zero"), std::nullopt);
+}
+
+TEST(ReadTextFile, StreamsStopAtTheLimit) {
+  std::istringstream twelve("twelve bytes");
+  std::string problem;
+  EXPECT_EQ(read_text_stream(twelve, &problem, 11), std::nullopt);
+  EXPECT_EQ(problem, "is larger than its limit");
+  std::istringstream again("twelve bytes");
+  EXPECT_EQ(read_text_stream(again, &problem, 12), "twelve bytes");
+}
+
+TEST(JsonDump, TextThatIsNotUtf8IsWrittenWithReplacements) {
+  nlohmann::ordered_json doc = {{"name", "Scally\xffwag"}};
+  EXPECT_THROW((void)doc.dump(), nlohmann::json::type_error);  // what the backstop is for
+  EXPECT_EQ(json_dump(doc), "{\"name\":\"Scally\xEF\xBF\xBDwag\"}");
+  EXPECT_EQ(json_dump(doc, -1, /*ensure_ascii=*/true), "{\"name\":\"Scally\\ufffdwag\"}");
 }
 
 }  // namespace

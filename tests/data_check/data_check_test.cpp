@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -149,6 +150,69 @@ TEST(DataCheck, EveryCardACompiledTableNamesIsInTheCardData) {
   for (const auto& card : named) {
     if (kKnownAbsences.count(card)) continue;
     EXPECT_TRUE(names.count(card)) << card << " is named by a compiled table but has no record";
+  }
+}
+
+// Each minion says where its facts came from: the imported card dump or the hand-written table.
+// The names the compiled tables use whose facts the dump has not confirmed are reported, so a
+// maintainer sees which of the cards the program leans on are still written from memory.
+TEST(DataCheck, CompiledTableCardsRestingOnTheHandWrittenTableAreReported) {
+  auto truth = load(data_dir() / "bg_cards_truth.json");
+  std::map<std::string, std::string> from;
+  std::set<std::string> golden;
+  for (const auto& c : truth["cards"]) {
+    if (c["type"] != "MINION") continue;
+    const std::string source = c.value("facts_from", "");
+    EXPECT_TRUE(source == "dump" || source == "table") << c["name"] << ": " << source;
+    from[c["name"]] = source;
+    if (c.contains("golden_card_id")) {
+      ASSERT_TRUE(c["golden_card_id"].is_string()) << c["name"];
+      EXPECT_TRUE(golden.insert(c["golden_card_id"]).second) << c["golden_card_id"];
+    }
+  }
+  std::set<std::string> named = synergy_engine::compiled_card_names();
+  for (const auto& c : combat_engine::compiled_card_names()) named.insert(c);
+  for (const auto& c : hero_power_advisor::compiled_card_names()) named.insert(c);
+  for (const auto& c : vantor_overlay::compiled_card_names()) named.insert(c);
+  std::string unconfirmed;
+  size_t count = 0;
+  for (const auto& card : named) {
+    if (kKnownAbsences.count(card)) continue;
+    auto it = from.find(card);
+    if (it == from.end()) continue;  // the test above fails for it
+    if (it->second != "dump") {
+      unconfirmed += (count++ ? ", " : "") + card;
+    }
+  }
+  RecordProperty("compiled_cards_not_in_the_dump", static_cast<int>(count));
+  if (count) {
+    std::cout << "[data check] " << count << " of the " << named.size()
+              << " cards the compiled tables name rest on the hand-written table, not the card "
+                 "dump: "
+              << unconfirmed << "\n";
+  }
+}
+
+// The heroes the dump filled in carry their hero power's name and text, and their buddy is a
+// minion record.
+TEST(DataCheck, HeroPowersAndBuddiesFromTheDumpAreWhole) {
+  auto truth = load(data_dir() / "bg_cards_truth.json");
+  const auto names = card_names();
+  for (const auto& c : truth["cards"]) {
+    if (c["type"] != "HERO") continue;
+    if (c.contains("hero_power")) {
+      const auto& hp = c["hero_power"];
+      ASSERT_TRUE(hp.is_object()) << c["name"];
+      EXPECT_TRUE(hp.value("name", "") != "" && hp["text"].is_string()) << c["name"];
+    }
+    if (c.contains("buddy")) {
+      EXPECT_TRUE(names.count(c["buddy"].get<std::string>())) << c["name"] << ": " << c["buddy"];
+    }
+    for (const char* m : {"armor", "health"}) {
+      if (c.contains(m)) {
+        EXPECT_TRUE(c[m].is_number_integer()) << c["name"] << " " << m;
+      }
+    }
   }
 }
 

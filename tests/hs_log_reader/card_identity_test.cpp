@@ -74,6 +74,47 @@ TEST(CardIdentity, KindsOfCardId) {
   }
 }
 
+TEST(CardIdentity, OnlyTheHeroPowerItselfIsAnInterfaceEntity) {
+  struct Case {
+    const char* cid;
+    const char* card_type;  // null: no CARDTYPE tag
+    bool ui;
+  };
+  for (const Case& c : {
+           Case{"TB_BaconShop_HP_047", nullptr, true},
+           Case{"TB_BaconShop_HP_047", "HERO_POWER", true},
+           Case{"TB_BaconShop_HP_047t", nullptr, false},  // the card the power makes
+           Case{"TB_BaconShop_HP_047t", "SPELL", false},
+           Case{"TB_BaconShop_HP_101_SKIN_A", "HERO_POWER", true},
+           Case{"TB_BaconShop_HP_022e", nullptr, true},  // the power's enchantment
+           Case{"TB_BaconShop_HP_022e", "ENCHANTMENT", true},
+           Case{"TB_BaconShopBob_SKIN_A", "MINION", true},
+           Case{"BG21_001", nullptr, false},
+           Case{"", nullptr, true},
+       }) {
+    EntityRecord e;
+    if (*c.cid) e.card_id = c.cid;
+    if (c.card_type) e.tags.set(kCARDTYPE, c.card_type);
+    EXPECT_EQ(_is_ui_entity(e), c.ui) << c.cid << " " << (c.card_type ? c.card_type : "-");
+  }
+}
+
+TEST(CardIdentity, LobbyHeroesTakeTheHeroLookupsNameWhetherOrNotTheLogNamedThem) {
+  ReferenceData ref = heroes();
+  EntityRegistry r;
+  EntityRecord bare;
+  bare.card_id = "BG22_HERO_003_SKIN_C";
+  EXPECT_EQ(_resolve_lobby_hero_name(ref, bare, &r), "Base Hero");
+  EntityRecord named = bare;
+  named.name = "Older Name In Log";
+  EXPECT_EQ(_resolve_lobby_hero_name(ref, named, &r), "Base Hero");
+  EntityRecord unlisted;
+  unlisted.card_id = "TB_BaconShop_HERO_99";
+  EXPECT_EQ(_resolve_lobby_hero_name(ref, unlisted, &r), "TB_BaconShop_HERO_99");
+  unlisted.name = "Name In Log";
+  EXPECT_EQ(_resolve_lobby_hero_name(ref, unlisted, &r), "Name In Log");
+}
+
 TEST(CardIdentity, CardNamePrefersLearnedThenLookupThenLogName) {
   ReferenceData ref;
   ref.card_id_to_name = {{"BG1_2", "From Data"}};

@@ -118,6 +118,13 @@ bool eventually(Cond cond, std::chrono::milliseconds limit = 5000ms) {
   return true;
 }
 
+// Waits until the reader has paused `n` more times (end-of-log polls, retries, looks while
+// waiting): each pause of a following reader is followed by its truncation and session checks.
+bool after_pauses(LogReader& r, uint64_t n) {
+  uint64_t target = r.diagnostics().pauses + n;
+  return eventually([&] { return r.diagnostics().pauses >= target; });
+}
+
 std::optional<int64_t> gold_of(LogReader& r) {
   auto s = r.snapshot();
   if (!s) return std::nullopt;
@@ -138,6 +145,8 @@ class LogReaderThreadTest : public testing::Test {
     o.poll_interval = 0.01;
     o.reference = std::make_shared<const ReferenceData>();
     o.diag = DiagFolders{dir_.path(), dir_.path()};
+    o.retry_interval = 0.01;
+    o.settings_folders = std::vector<fs::path>{dir_ / "settings"};
     return o;
   }
   fs::path log_path() const { return dir_ / "logs" / kOlderSession / "Power.log"; }
@@ -275,9 +284,16 @@ TEST_F(LogReaderThreadTest, MissingLogIsReportedAndRetriedUntilItAppears) {
     return console.has("[hs_log_reader] open failed for " + log_path().string() + ": ");
   }));
   EXPECT_FALSE(reader.snapshot());
+  ASSERT_TRUE(eventually([&] { return reader.waiting().has_value(); }));
+  EXPECT_EQ(reader.waiting()->looking_in, log_path().string());
+  // Retried many times, said once.
+  ASSERT_TRUE(after_pauses(reader, 10));
+  const std::string out = console.text();
+  EXPECT_EQ(out.find("open failed"), out.rfind("open failed")) << out;
 
   write_file(log_path(), game_start(50, 2, 5));
   EXPECT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+  EXPECT_FALSE(reader.waiting());
   reader.stop();
 }
 
@@ -365,6 +381,214 @@ TEST_F(SessionSwapTest, SessionRecheckOfZeroTurnsFollowingOff) {
   EXPECT_TRUE(eventually([&] { return gold_of(reader) == 6; }));
   reader.stop();
   EXPECT_EQ(reader.path(), log_path());
+}
+
+TEST_F(SessionSwapTest, FollowedSessionIsKeptWhileItsFolderExists) {
+  // Given an older session and the newest one, followed; the newest one's log then goes
+  // missing or unreadable for a while, or its whole folder goes.
+  enum How { kDeleted, kFolderInItsPlace, kSessionGone };
+  struct Case {
+    const char* what;
+    How how;
+    bool swaps;  // to the older session
+  };
+  const std::vector<Case> cases = {
+      {"log deleted, then written anew", kDeleted, false},
+#ifndef _WIN32
+      // Under Wine a deleted log keeps its name while the reader holds it open (the reader is
+      // not told it was deleted), so no folder can take its place and its session folder
+      // cannot be removed until the reader lets go.
+      {"log unreadable (a folder in its place), then a file again", kFolderInItsPlace, false},
+      {"the session folder removed", kSessionGone, true},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(logs());
+    write_file(log_path(), game_start(50, 2, 5));
+    write_file(newer_log(), game_start(70, 3, 9));
+    StdoutCapture console(console_file());
+    LogReader reader(following(std::nullopt));
+    reader.start();
+    ASSERT_TRUE(eventually([&] { return pid_of(reader) == 3 && gold_of(reader) == 9; }));
+
+    fs::remove(newer_log());
+    // On Windows a deleted file keeps its name until the reader's handle on it closes: the
+    // reader must notice and let go before the folder can take the name or be removed.
+    if (c.how == kFolderInItsPlace) {
+      ASSERT_TRUE(eventually([&] {
+        std::error_code ec;
+        return fs::create_directory(newer_log(), ec);
+      }));
+    }
+    if (c.how == kSessionGone) {
+      ASSERT_TRUE(eventually([&] {
+        std::error_code ec;
+        fs::remove_all(newer_log().parent_path(), ec);
+        return !ec && !fs::exists(newer_log().parent_path());
+      }));
+    }
+    // Many session checks and retries with the log missing.
+    ASSERT_TRUE(after_pauses(reader, 30));
+
+    if (c.swaps) {
+      EXPECT_TRUE(eventually([&] {
+        return console.has("[hs_log_reader] session swap: " + newer_log().string() +
+                           "\n[hs_log_reader]            -> " + log_path().string());
+      }));
+      EXPECT_TRUE(eventually([&] { return pid_of(reader) == 2 && gold_of(reader) == 5; }));
+      reader.stop();
+      continue;
+    }
+    EXPECT_FALSE(console.has("session swap"));
+    EXPECT_EQ(pid_of(reader), 3);
+    EXPECT_EQ(gold_of(reader), 9);
+    if (c.how == kFolderInItsPlace) {
+      EXPECT_TRUE(console.has("[hs_log_reader] open failed for " + newer_log().string() +
+                              ": not a regular file\n"));
+      fs::remove(newer_log());
+    }
+    // The log is back: read from its start, the registry kept as it was.
+    write_file(newer_log(), gold(12));
+    EXPECT_TRUE(eventually([&] { return gold_of(reader) == 12; }));
+    EXPECT_EQ(pid_of(reader), 3);
+    EXPECT_EQ(reader.snapshot()->_meta.game_number, 1);
+    reader.stop();
+    EXPECT_FALSE(console.has("session swap"));
+  }
+}
+
+TEST_F(LogReaderThreadTest, LogRewrittenPastItsOldLengthWithinOnePollIsReadFromItsStart) {
+  // Given a followed log that is cut and rewritten with a new game longer than the old text
+  // before the reader's next poll: its size alone never shows it.
+  struct Case {
+    const char* what;
+    std::string before;  // the same text in front of both games
+  };
+  const Case cases[] = {
+      {"the first bytes differ", ""},
+      {"the same first bytes, the last line read differs", filler(3000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string old_text = c.before + game_start(50, 2, 5);
+    const std::string new_text = c.before + game_start(70, 3, 9) + gold(11);
+    ASSERT_GT(new_text.size(), old_text.size());
+    write_file(log_path(), old_text);
+    auto o = options(log_path());
+    o.poll_interval = 0.05;
+    LogReader reader(o);
+    reader.start();
+    ASSERT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+    ASSERT_TRUE(after_pauses(reader, 1));  // asleep at the end of the log
+
+    write_file(log_path(), new_text);
+    EXPECT_TRUE(eventually([&] { return pid_of(reader) == 3 && gold_of(reader) == 11; }));
+    EXPECT_EQ(reader.snapshot()->_meta.game_number, 2) << "the new game's start was read";
+    reader.stop();
+  }
+}
+
+TEST_F(LogReaderThreadTest, AppendedLinesAreNotTakenForARewrite) {
+  // Given a log whose lines share long beginnings, appended to in small pieces: only the
+  // appended text is read, never the log again from its start.
+  write_file(log_path(), game_start(50, 2, 5));
+  LogReader reader(options(log_path()));
+  reader.start();
+  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+  append_file(log_path(), power("CREATE_GAME"));  // a second game: read twice, it makes three
+  ASSERT_TRUE(eventually([&] { return !reader.snapshot(); }));
+  append_file(log_path(), hero(70, 3));
+  const std::string line = gold(8);
+  for (size_t i = 0; i < line.size(); i += 20) {
+    append_file(log_path(), line.substr(i, 20));
+    ASSERT_TRUE(after_pauses(reader, 1));
+  }
+  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 8; }));
+  ASSERT_TRUE(after_pauses(reader, 5));
+  EXPECT_EQ(reader.snapshot()->_meta.game_number, 2);
+  reader.stop();
+}
+
+TEST_F(LogReaderThreadTest, OverlongLineIsCutCountedAndTheNextLinesRead) {
+  write_file(log_path(), game_start(50, 2, 5));
+  LogReader reader(options(log_path()));
+  reader.start();
+  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+
+  // 3 MB without a line break, written over several polls, as a runaway writer would.
+  const std::string chunk(kMiB, 'x');
+  for (int i = 0; i < 3; ++i) {
+    append_file(log_path(), chunk);
+    ASSERT_TRUE(after_pauses(reader, 1));
+  }
+  EXPECT_TRUE(eventually([&] { return reader.diagnostics().overlong_lines == 1; }));
+  append_file(log_path(), "\n" + gold(7) + std::string(kMaxLineBytes + 10, 'y') + "\n" + gold(8));
+  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 8; }));
+  auto d = reader.diagnostics();
+  EXPECT_EQ(d.overlong_lines, 2u);
+  EXPECT_EQ(d.dropped_bytes, 3 * kMiB - kMaxLineBytes + 10);
+  reader.stop();
+}
+
+TEST_F(SessionSwapTest, StartedBeforeTheGameItWaitsAndThenFollowsTheFirstLog) {
+  // Given no session yet and no log.config in the game's settings folder.
+  fs::create_directories(logs());
+  const fs::path config = dir_ / "settings" / "log.config";
+  StdoutCapture console(console_file());
+  auto o = following(std::nullopt);
+  o.wait_for_log = true;
+  o.wait_check_interval = 0.01;
+  LogReader reader(o);
+  EXPECT_FALSE(reader.waiting()) << "not looking before it is started";
+  reader.start();
+  ASSERT_TRUE(eventually([&] { return reader.waiting().has_value(); }));
+  EXPECT_EQ(reader.waiting()->looking_in, logs().string());
+  EXPECT_EQ(reader.waiting()->log_config,
+            config.string() +
+                " is missing, so the game writes no Power.log; run `bgkestrel setup-logging` "
+                "and restart the game.");
+
+  // The log.config check follows the file as it is written.
+  struct Step {
+    std::string text;
+    std::string says;  // what the sentence holds; empty: no sentence
+  };
+  const Step steps[] = {
+      {"[Power]\nLogLevel=1\n", " lacks FilePrinting=True and Verbose=True in its [Power] section"},
+      {"[Power]\nLogLevel=1\nFilePrinting=True\nVerbose=True\n", ""},
+  };
+  for (const auto& step : steps) {
+    write_file(config, step.text);
+    ASSERT_TRUE(eventually([&] {
+      auto w = reader.waiting();
+      if (!w) return false;
+      return step.says.empty() ? w->log_config.empty()
+                               : w->log_config.find(step.says) != std::string::npos;
+    })) << step.text;
+  }
+
+  // A session folder without its log yet: still waiting.
+  fs::create_directories(newer_log().parent_path());
+  ASSERT_TRUE(after_pauses(reader, 5));
+  EXPECT_TRUE(reader.waiting());
+  EXPECT_FALSE(reader.snapshot());
+
+  write_file(newer_log(), game_start(70, 3, 9));
+  EXPECT_TRUE(eventually([&] { return gold_of(reader) == 9; }));
+  EXPECT_FALSE(reader.waiting());
+  reader.stop();
+  EXPECT_EQ(reader.path(), newer_log());
+
+  // One quiet line about where it looks, however many looks it took.
+  const std::string out = console.text();
+  const std::string wait_line =
+      "[hs_log_reader] waiting for the game: no Power.log yet; looking in " + logs().string() +
+      " every 0.01 s\n";
+  EXPECT_NE(out.find(wait_line), std::string::npos) << out;
+  EXPECT_EQ(out.find(wait_line), out.rfind(wait_line)) << out;
+  EXPECT_NE(out.find("[hs_log_reader] " + config.string() + " is missing"), std::string::npos);
+  EXPECT_EQ(out.find("is missing"), out.rfind("is missing")) << "said once while it held";
 }
 
 // Entering a log: where reading begins, decided on the open file itself.

@@ -138,7 +138,9 @@ TEST(PowerLogParser, BlockTagLinesGoToTheEntityOfTheirHeader) {
   EXPECT_EQ(*f.e(13).zone, "HAND");
   EXPECT_FALSE(f.e(13).name.has_value()) << "an unrevealed card's placeholder is not a name";
   EXPECT_EQ(f.e(1).tags.value(kTURN), "1");
-  EXPECT_TRUE(f.r.game_tags.empty());
+  // The game entity's block holds game tags (a rejoined game's creation block carries its turn).
+  EXPECT_EQ(f.r.game_tags.value(kTURN), "1");
+  EXPECT_EQ(f.r.turn_high_water, 1);
   EXPECT_EQ(f.e(2).tags.value(kHERO_ENTITY), "30");
   EXPECT_EQ(f.r.player_entity_pids.at(2), 7);
   for (const auto& e : f.r.entities()) EXPECT_NE(e.tags.value(kARMOR), "99") << e.id;
@@ -203,6 +205,39 @@ TEST(PowerLogParser, AGameJoinedWithItsHeroAlreadyChosenLatchesFromTheCreationBl
       EXPECT_EQ(f.r.friendly_hero_entity_id, 77);
       EXPECT_EQ(f.r.friendly_player_id, 2);
     }
+  }
+}
+
+TEST(PowerLogParser, ARejoinsCreationBlocksGiveTheGameAndPlayerTagsAsTheyStand) {
+  std::string game = "D 10:00:00.0000000 GameState.DebugPrintGame() - ";
+  // The game's step and turn in either order; both put the turn's recruit under way.
+  for (bool step_first : {true, false}) {
+    Fixture f;
+    std::vector<std::string> lines{P("CREATE_GAME"), P("    GameEntity EntityID=1")};
+    std::vector<std::string> game_tags{P("        tag=STEP value=MAIN_ACTION"),
+                                       P("        tag=TURN value=9")};
+    if (!step_first) std::swap(game_tags[0], game_tags[1]);
+    lines.insert(lines.end(), game_tags.begin(), game_tags.end());
+    for (const auto& l :
+         {P("    Player EntityID=5 PlayerID=2 GameAccountId=[hi=1 lo=2]"),
+          P("        tag=RESOURCES value=7"), P("        tag=NEXT_OPPONENT_PLAYER_ID value=4"),
+          P("        tag=PLAYSTATE value=PLAYING"),
+          // Set on the name before the name line: newer than the block.
+          P("TAG_CHANGE Entity=Me#1 tag=PLAYSTATE value=CONCEDED "),
+          game + "PlayerID=2, PlayerName=Me#1"}) {
+      lines.push_back(l);
+    }
+    for (const auto& l : lines) f.parser.parse_line(l);
+    EXPECT_EQ(f.r.game_tags.value(kTURN), "9") << step_first;
+    EXPECT_EQ(f.r.turn_high_water, 9) << step_first;
+    EXPECT_EQ(f.r.current_step, "MAIN_ACTION") << step_first;
+    EXPECT_EQ(f.r.main_start_at_turn, 9) << step_first;
+    EXPECT_EQ(f.r.main_action_at_turn, 9) << step_first;
+    const TagMap* row = f.r.player_row("Me#1");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->value(kRESOURCES), "7");
+    EXPECT_EQ(row->value(kNEXT_OPPONENT_PLAYER_ID), "4");
+    EXPECT_EQ(row->value(f.r.tag_names.find("PLAYSTATE")), "CONCEDED");
   }
 }
 

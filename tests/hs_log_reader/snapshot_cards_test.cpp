@@ -34,11 +34,15 @@ TEST(SnapshotCards, BoardByPositionAndHandWithoutRewardsOrHeroes) {
   m.add(31, "TB_BaconShop_Triples_01", "HAND", 1, 2);
   m.add(32, "BG25_HERO_100", "HAND", 3, 2);
   m.add(33, "BG1_6", "HAND", 1, 2);
+  // What a hero power puts in the hand is a card; the hero power itself is not.
+  m.add(34, "TB_BaconShop_HP_047t", "HAND", 4, 2).name = "Recruitment Map";
+  m.add(35, "TB_BaconShop_HP_047", "HAND", 5, 2);
   auto s = m.snap();
   EXPECT_EQ(names(s.board), (std::vector<std::string>{"M1", "M2", "M3"}));
   EXPECT_EQ(s.board[2].stats.atk, 4);
   EXPECT_TRUE(s.board[2].stats.taunt);
-  EXPECT_EQ(names(s.hand), (std::vector<std::string>{"M7", "M6"})) << "hand keeps registry order";
+  EXPECT_EQ(names(s.hand), (std::vector<std::string>{"M7", "M6", "Recruitment Map"}))
+      << "hand keeps registry order";
   EXPECT_EQ(s.discover_event.status, "pending");
 }
 
@@ -53,10 +57,31 @@ struct Shop : ::testing::Test {
   }
 };
 
-TEST_F(Shop, TheNewestOffersWinUpToTheTierShopSize) {
-  for (int64_t id : {10, 11, 20, 21, 22, 30, 31}) offer(id);
+TEST_F(Shop, OffersInTheBartendersHandTheNewestWinUpToTheTierShopSize) {
+  // Older games keep the offers in the bartender's hand and leave earlier rolls behind there.
+  for (int64_t id : {10, 11, 20, 21, 22, 30, 31}) offer(id, "HAND", 0);
   auto s = m.snap();
   EXPECT_EQ(s.shop, (std::vector<std::string>{"M21", "M22", "M30", "M31"}));
+}
+
+TEST_F(Shop, AnEnlargedTavernListsEveryBoardOfferInPositionOrder) {
+  // Seven offers at tier 2 (a hero power that widens the tavern), created out of place order.
+  int64_t pos = 7;
+  for (int64_t id : {10, 11, 20, 21, 22, 30, 31}) offer(id, "PLAY", pos--);
+  auto s = m.snap();
+  EXPECT_EQ(s.shop, (std::vector<std::string>{"M31", "M30", "M22", "M21", "M20", "M11", "M10"}));
+  EXPECT_TRUE(s.tavern_spells.empty());
+}
+
+TEST_F(Shop, AnOfferRolledAwayLeavesTheShop) {
+  m.game_turn(3);
+  offer(11, "PLAY", 1);
+  offer(12, "PLAY", 2);
+  m.snap();
+  for (int64_t id : {11, 12}) m.r.get_entity_by_id(id)->zone = "REMOVEDFROMGAME";
+  offer(13, "PLAY", 1);
+  offer(14, "PLAY", 2);
+  EXPECT_EQ(m.snap().shop, (std::vector<std::string>{"M13", "M14"}));
 }
 
 TEST_F(Shop, OffersOnTheBartendersBoardOrInItsHand) {
@@ -67,14 +92,20 @@ TEST_F(Shop, OffersOnTheBartendersBoardOrInItsHand) {
   EXPECT_EQ(m.snap().shop, (std::vector<std::string>{"M11", "M12"}));
 }
 
-TEST_F(Shop, SpellsCoinsAndMarkedCardsAreNotOffers) {
+TEST_F(Shop, TavernSpellsOnTheBoardAreOffersButCoinsAndMarkedCardsAreNot) {
   offer(11, "PLAY", 1, {{"SPELL_SCHOOL", "1"}});
   offer(12, "PLAY", 2, {{"SPELL_SCHOOL", "1"}, {"BACON_DUO_PASSABLE", "1"}});
   offer(13, "PLAY", 3, {{"ATK", "1"}, {"COIN_CARD", "1"}});
   offer(14, "PLAY", 4, {{"BACON_TRIPLED_BASE_MINION_ID", "5"}});
   offer(15, "PLAY", 5, {});
   m.add(16, "BG28_800", "PLAY", 6, 10, {{"ATK", "2"}});
-  EXPECT_EQ(m.snap().shop, (std::vector<std::string>{"M12", "M14"}));
+  offer(17, "PLAY", 8, {{"CARDTYPE", "BATTLEGROUND_SPELL"}});
+  offer(18, "HAND", 0, {{"SPELL_SCHOOL", "1"}});  // never offered from a hand
+  offer(19, "PLAY", 7, {{"CARDTYPE", "BATTLEGROUND_SPELL"}, {"COIN_CARD", "1"}});
+  auto s = m.snap();
+  EXPECT_EQ(s.shop, (std::vector<std::string>{"M11", "M12", "M14", "M17"}));
+  EXPECT_EQ(s.tavern_spells, (std::vector<std::string>{"M11", "M17"}));
+  EXPECT_EQ(s.to_json()["tavern_spells"], nlohmann::ordered_json::parse(R"(["M11", "M17"])"));
 }
 
 TEST_F(Shop, ABoughtOfferStaysListedUntilTheTurnAdvances) {
@@ -100,10 +131,10 @@ TEST_F(Shop, WithoutTheBartenderTheBusiestOtherHandGivesTheShop) {
   EXPECT_EQ(m.snap().shop, (std::vector<std::string>{"M2", "M3"}));
 }
 
-TEST_F(Shop, HighTiersAndUnknownTiersHoldSeven) {
+TEST_F(Shop, HighTiersAndUnknownTiersHoldSevenHandOffers) {
   for (const char* tier : {"7", "0"}) {
     m.r.set_tag(10, "PLAYER_TECH_LEVEL", tier);
-    for (int64_t id = 11; id <= 19; ++id) offer(id);
+    for (int64_t id = 11; id <= 19; ++id) offer(id, "HAND", 0);
     EXPECT_EQ(m.snap().shop.size(), 7u) << tier;
   }
 }

@@ -60,13 +60,24 @@ TEST(ShopOdds, AdviceLines) {
             "[Target: Two] shop_prob_db.json not loaded.");
 }
 
-TEST(ShopOdds, LoadingTakesTheFirstFileOnly) {
+TEST(ShopOdds, LoadingTakesTheFirstCopyThatLoadsAndNamesTheBrokenOnes) {
   test_support::TempDir dir;
   common::Folders folders{dir / "res", dir / "work", std::nullopt};
   EXPECT_FALSE(_load_shop_prob_db(folders).has_value());
+  // Given a broken copy before a good one: the good one is read, as every other reader of the
+  // file reads it, and the broken one is named.
   test_support::write_file(dir / "res" / "shop_prob_db.json", "{broken");
-  test_support::write_file(dir / "work" / "shop_prob_db.json", "{}");
-  EXPECT_FALSE(_load_shop_prob_db(folders).has_value()) << "a broken first file is not passed over";
+  test_support::write_file(dir / "work" / "shop_prob_db.json", R"({"shop_size": {}})");
+  testing::internal::CaptureStdout();
+  auto doc = _load_shop_prob_db(folders);
+  std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(doc.has_value());
+  EXPECT_TRUE(doc->contains("shop_size"));
+  EXPECT_NE(out.find("shop_prob_db.json: " + (dir / "res" / "shop_prob_db.json").string() +
+                     ": not valid JSON; reading " + (dir / "work" / "shop_prob_db.json").string() +
+                     " instead"),
+            std::string::npos)
+      << out;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes data/bg_card_data.json, data/bg_cards_truth.json and its audit copy from minions.txt
 (the minions, one per line) and others.json (heroes, their skins and trinkets), so the three
-files always agree. Run from anywhere: `python3 tools/card_data/make_card_data.py [OUT_DIR]`."""
+files always agree. Run from anywhere: `python3 tools/card_data/make_card_data.py [OUT_DIR]`.
+The truth file's `_meta` names the card dump the table was last merged with (import_dump.py),
+read from source/bg_cards_source.json."""
 import json
 import os
 import sys
@@ -13,7 +15,7 @@ KEYWORDS = {"bc": "battlecry", "dr": "deathrattle", "ds": "divine_shield", "t": 
             "rb": "reborn", "wf": "windfury", "v": "venomous", "av": "avenge", "ra": "rally"}
 FLAG_ORDER = ["battlecry", "deathrattle", "divine_shield", "taunt", "reborn", "windfury",
               "venomous", "avenge", "rally"]
-NOTES = {"out", "tok", "tw"}
+NOTES = {"out", "tok", "bud", "tw", "dump"}
 
 
 class TableError(Exception):
@@ -27,9 +29,13 @@ def parse_minions(text):
         if not line.strip() or line.startswith("#"):
             continue
         fields = [f.strip() for f in line.split("|")]
-        if len(fields) != 8:
-            raise TableError(f"line {number}: expected 8 fields, found {len(fields)}")
-        name, card_id, tribes, tier, atk, health, keywords, notes = fields
+        if len(fields) == 8:
+            fields.append("")
+        if len(fields) != 9:
+            raise TableError(f"line {number}: expected 8 or 9 fields, found {len(fields)}")
+        name, card_id, tribes, tier, atk, health, keywords, notes, golden = fields
+        if not name:
+            raise TableError(f"line {number}: the name is empty")
         tribe_list = [t.strip() for t in tribes.split(",") if t.strip()]
         for t in tribe_list:
             if t not in TRIBES + ["Neutral", "All"]:
@@ -48,9 +54,12 @@ def parse_minions(text):
             raise TableError(f"line {number}: tier, attack and health must be whole numbers")
         if not 1 <= tier_n <= 7:
             raise TableError(f"line {number}: tier {tier_n} is outside 1 to 7")
+        if atk_n < 0 or health_n < 0:
+            raise TableError(f"line {number}: attack and health cannot be negative")
         rows.append({"name": name, "card_id": None if card_id == "-" else card_id,
                      "tribes": tribe_list, "tier": tier_n, "atk": atk_n, "health": health_n,
-                     "keywords": {KEYWORDS[k] for k in kws}, "notes": set(note_list)})
+                     "keywords": {KEYWORDS[k] for k in kws}, "notes": set(note_list),
+                     "golden": golden or None})
     return rows
 
 
@@ -81,7 +90,12 @@ def truth_record(row):
     rec["type"] = "MINION"
     tribes = row["tribes"]
     rec["tribes"] = list(TRIBES) if tribes == ["All"] else [t for t in tribes if t != "Neutral"]
-    rec["is_pool_minion"] = not (row["notes"] & {"out", "tok"})
+    rec["is_pool_minion"] = not (row["notes"] & {"out", "tok", "bud"})
+    if row.get("golden"):
+        rec["golden_card_id"] = row["golden"]
+    if "bud" in row["notes"]:
+        rec["buddy"] = True
+    rec["facts_from"] = "dump" if "dump" in row["notes"] else "table"
     return rec
 
 
@@ -89,22 +103,34 @@ def dump(obj):
     return json.dumps(obj, indent=2, ensure_ascii=False) + "\n"
 
 
-def main():
-    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "data")
-    with open(os.path.join(HERE, "minions.txt"), encoding="utf-8") as f:
-        rows = parse_minions(f.read())
+def render(rows, others, meta=None):
+    """The three card files' texts, by path under data/."""
     names = [r["name"] for r in rows]
     dupes = sorted({n for n in names if names.count(n) > 1})
     if dupes:
         raise TableError(f"names listed twice: {', '.join(dupes)}")
+    truth = {"description": others["description"]}
+    if meta:
+        truth["_meta"] = meta
+    truth["cards"] = [truth_record(r) for r in rows] + others["cards"]
+    return {"bg_card_data.json": dump([card_record(r) for r in rows]),
+            "bg_cards_truth.json": dump(truth),
+            os.path.join("audit", "bg_cards_truth.json"): dump(truth)}
+
+
+def main():
+    out_dir = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "..", "data")
+    with open(os.path.join(HERE, "minions.txt"), encoding="utf-8") as f:
+        rows = parse_minions(f.read())
     with open(os.path.join(HERE, "others.json"), encoding="utf-8") as f:
         others = json.load(f)
-    truth = {"description": others["description"],
-             "cards": [truth_record(r) for r in rows] + others["cards"]}
+    meta = None
+    source = os.path.join(HERE, "source", "bg_cards_source.json")
+    if os.path.exists(source):
+        with open(source, encoding="utf-8") as f:
+            meta = json.load(f).get("_meta")
+    outputs = render(rows, others, meta)
     os.makedirs(os.path.join(out_dir, "audit"), exist_ok=True)
-    outputs = {"bg_card_data.json": dump([card_record(r) for r in rows]),
-               "bg_cards_truth.json": dump(truth),
-               os.path.join("audit", "bg_cards_truth.json"): dump(truth)}
     for rel, text in outputs.items():
         with open(os.path.join(out_dir, rel), "w", encoding="utf-8") as f:
             f.write(text)

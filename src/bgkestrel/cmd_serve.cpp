@@ -1,0 +1,154 @@
+// `bgkestrel --serve [--port N] [--log PATH]`: the overlay's start-up, reader and pump as with
+// windows, the pages served to browsers on this machine by the window toolkit's server backend.
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <thread>
+
+#include "bg_overlay/app.h"
+#include "bg_overlay/config.h"
+#include "bg_overlay/overlay_api.h"
+#include "bg_overlay/startup.h"
+#include "bgkestrel/commands.h"
+#include "common/console.h"
+#include "hs_log_reader/learned_cards.h"
+#ifdef BGK_HAVE_SERVER
+#include "platform/server_toolkit.h"
+#endif
+
+namespace bgkestrel {
+
+#ifndef BGK_HAVE_SERVER
+
+int run_serve(const ServeArgs&) {
+  std::cerr << "bgkestrel: this build has no browser mode (cpp-httplib was not found)\n";
+  return 2;
+}
+
+#else
+
+namespace {
+
+namespace bo = bg_overlay;
+
+std::atomic<bool> g_serve_interrupted{false};
+extern "C" void on_serve_interrupt(int) { g_serve_interrupted.store(true); }
+
+// The pages the server prints an address for: the four panels, settings, and all four panels
+// on one canvas for streaming tools.
+const char* const kServedPages[][2] = {
+    {"top_left", "top_left.html"}, {"top_right", "top_right.html"}, {"left", "left.html"},
+    {"right", "right.html"},       {"settings", "settings.html"},   {"all", "all.html"}};
+
+// A page call: the host method by name with the body's argument list.
+platform::CallAnswer answer_call(bo::OverlayAPI* api, const std::string& method,
+                                 const std::string& body) {
+  auto error = [](const std::string& m) { return bo::Json{{"ok", false}, {"error", m}}.dump(); };
+  if (!bo::OverlayAPI::has_method(method)) return {404, error("unknown method: " + method)};
+  bo::Json args = body.empty() ? bo::Json::array() : bo::Json::parse(body, nullptr, false);
+  if (args.is_discarded() || !args.is_array()) {
+    return {400, error("the arguments must be a JSON list")};
+  }
+  if (!api) return {503, error("starting up")};
+  return {200, api->call(method, args).dump()};
+}
+
+}  // namespace
+
+int run_serve(const ServeArgs& a) {
+  std::optional<std::filesystem::path> log_path;
+  if (a.log) log_path = std::filesystem::absolute(*a.log);
+  std::error_code ec;
+  std::filesystem::current_path(common::program_folder(), ec);
+  // The player's data folder holds the settings and the cards learned from the log.
+  const auto process_folders = common::Folders::from_process();
+  const auto config_path = bo::choose_config_path(process_folders.resource);
+  const auto learned_cards = config_path.parent_path() / hs_log_reader::kLearnedCardsFile;
+  std::unique_ptr<bo::Subsystems> sub;
+  try {
+    sub = bo::load_subsystems(process_folders, std::nullopt, learned_cards);
+  } catch (const std::exception& e) {
+    std::cerr << "bgkestrel: " << e.what() << "\n";
+    return 2;
+  }
+  const auto overlay_dir = sub->folders.resource / "overlay";
+
+  // A relaunched instance is handed its predecessor's token, so open pages reconnect.
+  std::string token;
+  if (const char* t = std::getenv(platform::kTokenEnv)) token = t;
+  unsetenv(platform::kTokenEnv);
+
+  std::atomic<bo::OverlayAPI*> api_ptr{nullptr};
+  platform::ServerOptions so;
+  so.bind = a.bind;
+  so.port = a.port;
+  so.root = overlay_dir;
+  so.token = token;
+  so.bind_retry = token.empty() ? std::chrono::milliseconds(0) : std::chrono::milliseconds(5000);
+  so.call = [&api_ptr](const std::string& method, const std::string& body) {
+    return answer_call(api_ptr.load(), method, body);
+  };
+  std::unique_ptr<platform::ServerToolkit> toolkit;
+  try {
+    toolkit = std::make_unique<platform::ServerToolkit>(so);
+  } catch (const std::exception& e) {
+    std::cerr << "bgkestrel: " << e.what() << "\n";
+    return 2;
+  }
+  std::vector<std::string> again = {"--serve", "--port", std::to_string(toolkit->port())};
+  if (log_path) {
+    again.push_back("--log");
+    again.push_back(log_path->string());
+  }
+  toolkit->set_relaunch_args(again);
+
+  bo::ApiOptions opts;
+  opts.config_path = config_path;
+  opts.make_reader = bo::log_reader_factory(log_path, sub->reference, learned_cards);
+  std::unique_ptr<bo::OverlayAPI> api;
+  try {
+    api = std::make_unique<bo::OverlayAPI>(*sub->context, *toolkit, opts);
+  } catch (const std::exception& e) {
+    std::cerr << "bgkestrel: overlay_config.json: " << e.what() << "\n";
+    return 1;
+  }
+  api_ptr.store(api.get());
+
+  if (!bo::missing_pages(overlay_dir).empty())
+    return bo::run_overlay(*api, *toolkit, {overlay_dir});
+  common::console_tagged("serve", "the overlay pages, for a browser on this machine:");
+  for (const auto& [name, page] : kServedPages) {
+    common::console_tagged("serve", std::string(name) + ": " + toolkit->url(page));
+  }
+
+  std::signal(SIGINT, on_serve_interrupt);
+  std::signal(SIGTERM, on_serve_interrupt);
+  std::jthread watcher([&api](std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      if (g_serve_interrupted.load()) {
+        api->close_overlay();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+
+  bo::AppOptions app;
+  app.overlay_dir = overlay_dir;
+  app.screen = bo::measure_screen(toolkit.get());
+  int rc = bo::run_overlay(*api, *toolkit, app);
+  watcher.request_stop();
+  watcher.join();
+  api->stop_reader();
+  api_ptr.store(nullptr);
+  toolkit->stop();
+  api->join_pump();
+  return rc;
+}
+
+#endif
+
+}  // namespace bgkestrel
