@@ -746,11 +746,6 @@ TEST(SeekToRecentCreateGame, FindsTheLineOfTheLastGameStart) {
 }
 
 TEST_F(LogReaderThreadTest, LargeLogIsFollowedFromItsLatestGame) {
-#ifdef _WIN32
-  // Under Wine this test stops making progress in about one run of four (neither the reader nor
-  // the test returns); until that is understood it runs on Linux only.
-  GTEST_SKIP() << "hangs intermittently in the Windows build under Wine";
-#endif
   // Given a 70 MB log: an old game at its start, a long stretch, the latest game 10 MB before
   // its end and other components' lines after it.
   const std::uintmax_t size = 70000000;
