@@ -1,6 +1,6 @@
 # The project's commands. `make run` runs the program's main job; `make test` builds everything
 # in Release and runs every test.
-.PHONY: all run test bench fuzz asan tsan bootstrap clean
+.PHONY: all run test bench fuzz asan tsan bootstrap clean windows windows-test
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -67,6 +67,22 @@ tsan: bootstrap
 	cmake -S . -B $(BUILD)/tsan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBGK_SANITIZE=thread
 	cmake --build $(BUILD)/tsan -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD)/tsan --output-on-failure -L threaded
+
+# Windows: the cross build with MinGW-w64 (bgkestrel.exe and hs_log_reader.exe with data/ and
+# overlay/ copied beside them in $(BUILD)/windows/bin), and its tests under Wine.
+WINDOWS_BUILD = $(BUILD)/windows
+$(WINDOWS_BUILD)/build.ninja: CMakeLists.txt cmake/mingw-w64-x86_64.cmake | bootstrap
+	cmake -S . -B $(WINDOWS_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DBGK_TEST_PATH_PREFIX=Z:
+
+windows: bootstrap $(WINDOWS_BUILD)/build.ninja
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target bgkestrel hs_log_reader_cli bgk_runtime_files
+
+windows-test: windows $(BUILD)/release/build.ninja
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cmake --build $(BUILD)/release -j $(JOBS) --target bgkestrel hs_log_reader_cli
+	WINDOWS_BUILD=$(WINDOWS_BUILD) LINUX_BIN=$(BUILD)/release/bin JOBS=$(JOBS) ./tools/windows_test.sh
 
 clean:
 	rm -rf $(BUILD)

@@ -12,6 +12,8 @@ PACKAGES=(
   # with a small window manager (openbox) for the window-state checks.
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev
   xvfb xdotool x11-utils x11-apps openbox
+  # The Windows cross build and its tests under Wine (make windows, make windows-test).
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 googletest
 )
 # The browser tests' driver runs on Node.js; a Node.js from elsewhere is used when present.
 command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)

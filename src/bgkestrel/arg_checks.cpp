@@ -9,6 +9,7 @@
 
 #include "bgkestrel/commands.h"
 #include "combat_engine/compiled_cards.h"
+#include "common/os_text.h"
 #include "common/text.h"
 #include "synergy_engine/scoring.h"
 
@@ -21,7 +22,7 @@ std::string repaired_name(std::string text) {
 
 void require_log_file(const std::string& log) {
   std::error_code ec;
-  auto st = std::filesystem::status(log, ec);
+  auto st = std::filesystem::status(common::path_from_utf8(log), ec);
   if (!std::filesystem::exists(st)) throw UsageError{"no such log file: " + repaired_name(log)};
   if (std::filesystem::is_directory(st)) {
     throw UsageError{repaired_name(log) + " is a directory, not a log file"};

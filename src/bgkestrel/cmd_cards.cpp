@@ -8,6 +8,7 @@
 #include "common/data_search.h"
 #include "common/folders.h"
 #include "common/json_read.h"
+#include "common/os_text.h"
 #include "hs_log_reader/learned_cards.h"
 #include "hs_log_reader/log_reader.h"
 
@@ -49,9 +50,10 @@ ojson disagreement_json(const hs::Disagreement& d) {
 }
 
 // Replays a log and learns what it shows, the way the overlay does while it follows a game.
-std::vector<hs::LearnedCard> learn_from_log(const std::string& log) {
+std::vector<hs::LearnedCard> learn_from_log(const std::string& log_text) {
+  const fs::path log = common::path_from_utf8(log_text);
   std::error_code ec;
-  if (!fs::is_regular_file(log, ec)) throw UsageError{"no such log file: " + log};
+  if (!fs::is_regular_file(log, ec)) throw UsageError{"no such log file: " + log_text};
   hs::LogReaderOptions o;
   o.path = log;
   o.start_at_end = false;
@@ -70,8 +72,8 @@ std::vector<hs::LearnedCard> learn_from_log(const std::string& log) {
 
 int run_cards(const CardsArgs& a) {
   const auto folders = common::Folders::from_process();
-  const fs::path data_folder =
-      a.data_folder ? fs::path(*a.data_folder) : common::player_data_folder(folders.resource);
+  const fs::path data_folder = a.data_folder ? common::path_from_utf8(*a.data_folder)
+                                             : common::player_data_folder(folders.resource);
   hs::LearnedCardStore store(data_folder / hs::kLearnedCardsFile);
   auto problem = store.load();
   ojson out;
@@ -93,7 +95,7 @@ int run_cards(const CardsArgs& a) {
   const json truth = first_json(folders, "bg_cards_truth.json");
   if (!shipped.is_array()) throw UsageError{"bg_card_data.json not found or not a list of cards"};
   auto merged = hs::merge_learned(shipped, store.cards());
-  ojson learned_part = {{"file", store.path().string()},
+  ojson learned_part = {{"file", common::path_to_utf8(store.path())},
                         {"problem", problem ? ojson(*problem) : ojson(nullptr)},
                         {"cards", store.cards().size()},
                         {"new_to_the_shipped_data", merged.added},
@@ -118,7 +120,7 @@ int run_cards(const CardsArgs& a) {
           t = &c;
     }
     bool is_learned = rec->value("learned", false);
-    std::string from = is_learned ? "the player's log (" + store.path().string() + ")"
+    std::string from = is_learned ? "the player's log (" + common::path_to_utf8(store.path()) + ")"
                        : t && common::json_text(*t, "facts_from") == "dump"
                            ? dump_source(truth)
                            : "the hand-written table (tools/card_data/minions.txt)";

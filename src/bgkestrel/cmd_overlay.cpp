@@ -16,6 +16,7 @@
 #include "bgkestrel/turn_walk.h"
 #include "common/console.h"
 #include "common/json_read.h"
+#include "common/os_text.h"
 #include "hs_log_reader/learned_cards.h"
 #include "hs_log_reader/log_reader.h"
 #include "platform/headless_toolkit.h"
@@ -46,9 +47,10 @@ struct StateArgs {
 int run_state(const StateArgs& a) {
   if (a.log.empty()) throw UsageError{"state needs --replay LOG"};
   require_log_file(a.log);
+  const std::filesystem::path log = common::path_from_utf8(a.log);
   auto sub = load_overlay(a.seed);
   hs::LogReaderOptions o;
-  o.path = a.log;
+  o.path = log;
   o.start_at_end = false;
   o.places = hs::LogPlaces{};
   o.reference = sub->reference;
@@ -61,7 +63,7 @@ int run_state(const StateArgs& a) {
   }
   // One state per committed turn: taken where the recruit half-turn hands over to its combat.
   nlohmann::ordered_json turns = nlohmann::ordered_json::array();
-  replay_each_turn(reader, a.log, [&] {
+  replay_each_turn(reader, log, [&] {
     turns.push_back(bo::build_state(*sub->context, reader.builder->snapshot()));
   });
   if (!reader.builder || !reader.builder->snapshot()) throw UsageError{no_game_message(a.log)};
@@ -83,7 +85,7 @@ int run_headless(const std::optional<std::string>& log) {
   // The overlay runs in its program folder, as it does with windows; a relative --log is taken
   // from where the command was given.
   std::optional<std::filesystem::path> log_path;
-  if (log) log_path = std::filesystem::absolute(*log);
+  if (log) log_path = std::filesystem::absolute(common::path_from_utf8(*log));
   std::error_code ec;
   std::filesystem::current_path(common::program_folder(), ec);
   const auto files = player_files();

@@ -8,6 +8,7 @@
 #include "bgkestrel/turn_walk.h"
 #include "common/folders.h"
 #include "common/json_read.h"
+#include "common/os_text.h"
 #include "hs_log_reader/log_reader.h"
 
 namespace bgkestrel {
@@ -22,8 +23,9 @@ struct ReplayArgs {
 int run_replay(const ReplayArgs& a) {
   namespace hs = hs_log_reader;
   require_log_file(a.log);
+  const std::filesystem::path log = common::path_from_utf8(a.log);
   hs::LogReaderOptions o;
-  o.path = a.log;
+  o.path = log;
   o.start_at_end = false;
   o.places = hs::LogPlaces{};
   hs::LogReader reader(o);
@@ -34,7 +36,7 @@ int run_replay(const ReplayArgs& a) {
     return 0;
   }
   nlohmann::ordered_json turns = nlohmann::ordered_json::array();
-  replay_each_turn(reader, a.log, [&] {
+  replay_each_turn(reader, log, [&] {
     if (auto s = reader.builder->snapshot()) turns.push_back(s->to_json());
   });
   if (!reader.builder || !reader.builder->snapshot()) throw UsageError{no_game_message(a.log)};

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bgkestrel/commands.h"
+#include "common/os_text.h"
 #include "hs_log_reader/log_config.h"
 
 namespace bgkestrel {
@@ -18,10 +19,10 @@ namespace hs = hs_log_reader;
 int run_setup_logging(const std::optional<std::string>& prefix_arg) {
   std::optional<fs::path> prefix;
   if (prefix_arg) {
-    prefix = fs::absolute(*prefix_arg);
+    prefix = fs::absolute(common::path_from_utf8(*prefix_arg));
     std::error_code ec;
     if (!fs::is_directory(*prefix / "drive_c", ec)) {
-      throw UsageError{"setup-logging: " + prefix->string() +
+      throw UsageError{"setup-logging: " + common::path_to_utf8(*prefix) +
                        " is not a Wine prefix (it holds no drive_c folder)"};
     }
   }
@@ -29,7 +30,7 @@ int run_setup_logging(const std::optional<std::string>& prefix_arg) {
   if (folders.empty()) {
     throw UsageError{
         std::string("setup-logging: no Hearthstone settings folder found") +
-        (prefix ? " in " + prefix->string() : std::string(" on this machine")) +
+        (prefix ? " in " + common::path_to_utf8(*prefix) : std::string(" on this machine")) +
         "; start the game once (or name its Wine prefix with --prefix DIR) and run this again"};
   }
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
@@ -40,10 +41,10 @@ int run_setup_logging(const std::optional<std::string>& prefix_arg) {
     try {
       hs::LogConfigSetup r = hs::setup_log_config(folder);
       changed = changed || r.action != "unchanged";
-      rows.push_back({{"file", r.file.string()},
+      rows.push_back({{"file", common::path_to_utf8(r.file)},
                       {"action", r.action},
                       {"added", r.added},
-                      {"backup", r.backup ? nlohmann::ordered_json(r.backup->string())
+                      {"backup", r.backup ? nlohmann::ordered_json(common::path_to_utf8(*r.backup))
                                           : nlohmann::ordered_json(nullptr)}});
     } catch (const std::exception& e) {
       if (failures++ == 0) first_error = e.what();

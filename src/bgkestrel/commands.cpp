@@ -24,6 +24,9 @@ const std::vector<Command>& command_table() {
 int run(int argc, const char* const* argv) {
   CLI::App app{"BG Kestrel: a Battlegrounds companion that follows the game's Power.log"};
   app.require_subcommand(0, 1);
+  // Paths such as /games/Power.log are arguments, not Windows-style "/option"s; subcommands
+  // take this setting from the app when they are added.
+  app.allow_windows_style_options(false);
   std::function<int()> action;
   bool headless = false;
   std::optional<std::string> headless_log;

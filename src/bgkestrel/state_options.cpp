@@ -6,6 +6,7 @@
 #include "bgkestrel/arg_checks.h"
 #include "bgkestrel/commands.h"
 #include "common/json_read.h"
+#include "common/os_text.h"
 #include "synergy_engine/scoring.h"
 
 namespace bgkestrel {
@@ -54,7 +55,7 @@ nlohmann::json StateOptions::build() const {
       text = common::read_text_stream(std::cin, &problem);
       if (!text) throw UsageError{"cannot read the state from standard input: it " + problem};
     } else {
-      text = common::read_text_file(*state_file, &problem);
+      text = common::read_text_file(common::path_from_utf8(*state_file), &problem);
       if (!text) {
         throw UsageError{"cannot read state file: " + repaired_name(*state_file) + " " + problem};
       }

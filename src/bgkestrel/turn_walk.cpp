@@ -8,7 +8,7 @@
 
 namespace bgkestrel {
 
-void replay_each_turn(hs_log_reader::LogReader& reader, const std::string& log,
+void replay_each_turn(hs_log_reader::LogReader& reader, const std::filesystem::path& log,
                       const std::function<void()>& at_turn) {
   namespace hs = hs_log_reader;
   auto game_turn = [&] {

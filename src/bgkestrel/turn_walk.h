@@ -12,7 +12,7 @@ namespace bgkestrel {
 // Replays `log` through `reader`, calling `at_turn` at the last line before each recruit
 // half-turn hands over to its combat, and once more at the end when the game stops during a
 // recruit half-turn.
-void replay_each_turn(hs_log_reader::LogReader& reader, const std::string& log,
+void replay_each_turn(hs_log_reader::LogReader& reader, const std::filesystem::path& log,
                       const std::function<void()>& at_turn);
 
 }  // namespace bgkestrel

@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "common/os_text.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -28,9 +30,8 @@ std::filesystem::path program_folder() {
 }
 
 std::optional<std::filesystem::path> fallback_folder() {
-  if (const char* v = std::getenv("BGKESTREL_FALLBACK_DIR"); v != nullptr && *v != '\0') {
-    return std::filesystem::path(v);
-  }
+  if (auto v = env_utf8("BGKESTREL_FALLBACK_DIR"))
+    return path_from_utf8(expand_percent_variables(*v));
 #ifdef _WIN32
   return std::filesystem::path("C:\\FACTORY_ROOT\\battlegrounds");
 #else
@@ -38,17 +39,65 @@ std::optional<std::filesystem::path> fallback_folder() {
 #endif
 }
 
+std::string expand_percent_variables(const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t open = text.find('%', i);
+    if (open == std::string::npos) break;
+    size_t close = text.find('%', open + 1);
+    if (close == std::string::npos) break;
+    out.append(text, i, open - i);
+    std::string name = text.substr(open + 1, close - open - 1);
+    auto value = name.empty() ? std::nullopt : env_utf8(name.c_str());
+    if (value) {
+      out += *value;
+      i = close + 1;
+    } else {
+      // Left as it stands; the closing % may open the next name.
+      out += '%';
+      out += name;
+      i = close;
+    }
+  }
+  out.append(text, i, std::string::npos);
+  return out;
+}
+
 namespace {
-std::optional<std::filesystem::path> env_path(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr || *v == '\0') return std::nullopt;
-  return std::filesystem::path(v);
+
+std::optional<std::filesystem::path> app_data_folder([[maybe_unused]] const char* variable,
+                                                     [[maybe_unused]] const char* under_profile) {
+#ifdef _WIN32
+  if (auto v = env_utf8(variable)) return path_from_utf8(*v);
+  if (auto profile = env_utf8("USERPROFILE")) {
+    return path_from_utf8(*profile) / "AppData" / under_profile;
+  }
+#endif
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> local_app_data_folder() {
+  return app_data_folder("LOCALAPPDATA", "Local");
+}
+
+std::optional<std::filesystem::path> roaming_app_data_folder() {
+  return app_data_folder("APPDATA", "Roaming");
+}
+
+namespace {
+[[maybe_unused]] std::optional<std::filesystem::path> env_path(const char* name) {
+  auto v = env_utf8(name);
+  if (!v) return std::nullopt;
+  return path_from_utf8(*v);
 }
 }  // namespace
 
 std::optional<std::filesystem::path> user_config_folder() {
 #ifdef _WIN32
-  if (auto appdata = env_path("APPDATA")) return *appdata / "bgkestrel";
+  if (auto appdata = roaming_app_data_folder()) return *appdata / "bgkestrel";
   return std::nullopt;
 #else
   // The base directory specification ignores a relative XDG_CONFIG_HOME.

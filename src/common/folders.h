@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace common {
 
@@ -25,9 +26,20 @@ std::filesystem::path program_folder();
 // else the platform default (C:\FACTORY_ROOT\battlegrounds on Windows, none elsewhere).
 std::optional<std::filesystem::path> fallback_folder();
 
-// The user's own configuration folder: %APPDATA%\bgkestrel on Windows; elsewhere
-// $XDG_CONFIG_HOME/bgkestrel when that is set to an absolute path, else ~/.config/bgkestrel.
-// Absent when none of those variables is set. Not created here.
+// Windows-style %NAME% variables in `text` replaced by their values (in UTF-8), as Windows
+// expands them: a name that is not set, or a lone %, is left as it stands; "%%" stays "%%".
+std::string expand_percent_variables(const std::string& text);
+
+// The per-user folders of Windows: %LOCALAPPDATA% (machine-local: the game keeps its
+// log.config there) and %APPDATA% (roaming: settings that follow the user). When the variable
+// is unset they are the profile's AppData\Local and AppData\Roaming; absent when neither the
+// variable nor %USERPROFILE% is set, and always absent off Windows.
+std::optional<std::filesystem::path> local_app_data_folder();
+std::optional<std::filesystem::path> roaming_app_data_folder();
+
+// The user's own configuration folder: %APPDATA%\bgkestrel on Windows (the roaming folder above);
+// elsewhere $XDG_CONFIG_HOME/bgkestrel when that is set to an absolute path, else
+// ~/.config/bgkestrel. Absent when none of those variables is set. Not created here.
 std::optional<std::filesystem::path> user_config_folder();
 
 // True when a file can be created in `folder` (tried with a temporary file, removed at once).

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "common/os_text.h"
 #include "hs_log_reader/log_places.h"
 
 namespace hs_log_reader {
@@ -21,11 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> getenv_value(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr || *v == '\0') return std::nullopt;
-  return std::string(v);
-}
+std::optional<std::string> getenv_value(const char* name) { return common::env_utf8(name); }
 
 bool is_dir(const fs::path& p) {
   std::error_code ec;
@@ -130,13 +127,13 @@ void replace_atomically(const fs::path& target, const std::string& text) {
   tmp += ".bgkestrel-tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error(tmp.string() + ": cannot be written");
+    if (!out) throw std::runtime_error(common::path_to_utf8(tmp) + ": cannot be written");
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     if (!out) {
       std::error_code ec;
       fs::remove(tmp, ec);
-      throw std::runtime_error(tmp.string() + ": write failed");
+      throw std::runtime_error(common::path_to_utf8(tmp) + ": write failed");
     }
   }
 #ifndef _WIN32
@@ -152,7 +149,7 @@ void replace_atomically(const fs::path& target, const std::string& text) {
   if (ec) {
     std::error_code ignored;
     fs::remove(tmp, ignored);
-    throw std::runtime_error(target.string() + ": " + error_text(ec));
+    throw std::runtime_error(common::path_to_utf8(target) + ": " + error_text(ec));
   }
 }
 
@@ -179,9 +176,11 @@ const std::vector<PowerSetting>& required_power_settings() {
 
 std::optional<fs::path> windows_settings_folder(
     const std::function<std::optional<std::string>(const char*)>& env) {
-  if (auto local = env("LOCALAPPDATA")) return fs::path(*local) / "Blizzard" / "Hearthstone";
+  if (auto local = env("LOCALAPPDATA")) {
+    return common::path_from_utf8(*local) / "Blizzard" / "Hearthstone";
+  }
   if (auto profile = env("USERPROFILE")) {
-    return fs::path(*profile) / "AppData" / "Local" / "Blizzard" / "Hearthstone";
+    return common::path_from_utf8(*profile) / "AppData" / "Local" / "Blizzard" / "Hearthstone";
   }
   return std::nullopt;
 }
@@ -298,12 +297,12 @@ std::string log_config_problem(const std::vector<fs::path>& folders) {
     auto text = read_text(file);
     std::string problem;
     if (!text) {
-      problem = file.string() + " is missing, so the game writes no Power.log; " + fix;
+      problem = common::path_to_utf8(file) + " is missing, so the game writes no Power.log; " + fix;
     } else {
       LogConfigCheck c = check_log_config_text(*text);
       if (c.complete()) return "";
       if (!c.has_power_section) {
-        problem = file.string() +
+        problem = common::path_to_utf8(file) +
                   " has no [Power] section (LogLevel=1, FilePrinting=True, Verbose=True), so the "
                   "game writes no Power.log; " +
                   fix;
@@ -313,7 +312,7 @@ std::string log_config_problem(const std::vector<fs::path>& folders) {
           if (i) list += i + 1 == c.missing.size() ? " and " : ", ";
           list += c.missing[i];
         }
-        problem = file.string() + " lacks " + list +
+        problem = common::path_to_utf8(file) + " lacks " + list +
                   " in its [Power] section, so the game writes no Power.log; " + fix;
       }
     }
@@ -327,15 +326,15 @@ LogConfigSetup setup_log_config(const fs::path& folder) {
   r.file = folder / kLogConfigName;
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec) throw std::runtime_error(folder.string() + ": " + error_text(ec));
+  if (ec) throw std::runtime_error(common::path_to_utf8(folder) + ": " + error_text(ec));
   bool exists = fs::exists(r.file, ec);
   std::string old;
   if (exists) {
     if (!fs::is_regular_file(r.file, ec)) {
-      throw std::runtime_error(r.file.string() + ": not a regular file");
+      throw std::runtime_error(common::path_to_utf8(r.file) + ": not a regular file");
     }
     auto text = read_text(r.file);
-    if (!text) throw std::runtime_error(r.file.string() + ": cannot be read");
+    if (!text) throw std::runtime_error(common::path_to_utf8(r.file) + ": cannot be read");
     old = std::move(*text);
   }
   LogConfigCheck before = check_log_config_text(old);
@@ -348,7 +347,7 @@ LogConfigSetup setup_log_config(const fs::path& folder) {
   if (exists) {
     fs::path backup = backup_name(r.file);
     fs::copy_file(r.file, backup, ec);
-    if (ec) throw std::runtime_error(backup.string() + ": " + error_text(ec));
+    if (ec) throw std::runtime_error(common::path_to_utf8(backup) + ": " + error_text(ec));
     r.backup = backup;
   }
   replace_atomically(r.file, updated);

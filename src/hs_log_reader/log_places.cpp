@@ -6,17 +6,15 @@
 #include <string>
 #include <system_error>
 
+#include "common/os_text.h"
+
 namespace hs_log_reader {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> env(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr || *v == '\0') return std::nullopt;
-  return std::string(v);
-}
+std::optional<std::string> env(const char* name) { return common::env_utf8(name); }
 
 bool is_dir(const fs::path& p) {
   std::error_code ec;
@@ -39,6 +37,7 @@ std::vector<fs::path> subdirs(const fs::path& dir) {
   return out;
 }
 
+#ifndef _WIN32
 // The game's two log places inside one Wine prefix (the folder that holds drive_c).
 [[maybe_unused]] void add_prefix_places(const fs::path& prefix, std::vector<fs::path>& out) {
   fs::path drive = prefix / "drive_c";
@@ -48,6 +47,7 @@ std::vector<fs::path> subdirs(const fs::path& dir) {
                   "Logs");
   }
 }
+#endif
 
 LogPlaces places_from_setting(const fs::path& p) {
   LogPlaces lp;
@@ -64,6 +64,10 @@ LogPlaces places_from_setting(const fs::path& p) {
 }  // namespace
 
 std::vector<fs::path> wine_prefixes() {
+#ifdef _WIN32
+  // A Windows program runs inside its prefix, if any: the game's places are its own.
+  return {};
+#else
   std::vector<fs::path> prefixes;
   if (auto wp = env("WINEPREFIX")) prefixes.emplace_back(*wp);
   if (auto home = env("HOME")) {
@@ -92,6 +96,7 @@ std::vector<fs::path> wine_prefixes() {
     out.push_back(prefix);
   }
   return out;
+#endif
 }
 
 std::vector<fs::path> prefix_users(const fs::path& prefix) {
@@ -100,13 +105,13 @@ std::vector<fs::path> prefix_users(const fs::path& prefix) {
 
 LogPlaces default_log_places(const std::optional<fs::path>& override_path) {
   if (override_path && !override_path->empty()) return places_from_setting(*override_path);
-  if (auto dir = env("BGKESTREL_LOG_DIR")) return places_from_setting(*dir);
+  if (auto dir = env("BGKESTREL_LOG_DIR")) return places_from_setting(common::path_from_utf8(*dir));
   LogPlaces lp;
 #ifdef _WIN32
   lp.places.push_back("C:\\Program Files (x86)\\Hearthstone\\Logs");
   if (auto profile = env("USERPROFILE")) {
-    lp.places.push_back(fs::path(*profile) / "AppData" / "LocalLow" / "Blizzard Entertainment" /
-                        "Hearthstone" / "Logs");
+    lp.places.push_back(common::path_from_utf8(*profile) / "AppData" / "LocalLow" /
+                        "Blizzard Entertainment" / "Hearthstone" / "Logs");
   }
 #else
   for (const auto& prefix : wine_prefixes()) add_prefix_places(prefix, lp.places);
@@ -124,20 +129,21 @@ std::optional<fs::path> find_latest_power_log(const LogPlaces& lp) {
     if (!is_dir(place)) continue;
     std::error_code ec;
     for (fs::directory_iterator it(place, ec), end; !ec && it != end; it.increment(ec)) {
-      std::string name = it->path().filename().string();
+      std::string name = common::path_to_utf8(it->path().filename());
       if (!name.starts_with("Hearthstone_") || !is_dir(it->path())) continue;
       fs::path log = it->path() / "Power.log";
-      if (is_file(log)) candidates.emplace_back(name, log.string());
+      if (is_file(log)) candidates.emplace_back(name, common::path_to_utf8(log));
     }
   }
   if (candidates.empty()) return std::nullopt;
   auto best = std::max_element(candidates.begin(), candidates.end());
-  return fs::path(best->second);
+  return common::path_from_utf8(best->second);
 }
 
 bool is_newer_session(const fs::path& a, const fs::path& b) {
   auto key = [](const fs::path& log) {
-    return std::make_pair(log.parent_path().filename().string(), log.string());
+    return std::make_pair(common::path_to_utf8(log.parent_path().filename()),
+                          common::path_to_utf8(log));
   };
   return key(a) > key(b);
 }

@@ -9,7 +9,14 @@
 #include <system_error>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -19,6 +26,7 @@
 #endif
 
 #include "common/console.h"
+#include "common/os_text.h"
 #include "common/text.h"
 #include "hs_log_reader/log_config.h"
 
@@ -42,7 +50,36 @@ std::optional<std::uintmax_t> file_size_of(const fs::path& p) {
 
 std::FILE* open_binary(const fs::path& p) {
 #ifdef _WIN32
-  return _wfopen(p.c_str(), L"rb");
+  // Opened sharing reading, writing and deleting, as a POSIX reader opens: the game keeps
+  // writing its log, and the log or its session folder can be removed or replaced while it is
+  // followed (the C library's own open would refuse their deletion).
+  HANDLE h =
+      CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    switch (GetLastError()) {
+      case ERROR_FILE_NOT_FOUND:
+      case ERROR_PATH_NOT_FOUND:
+        errno = ENOENT;
+        break;
+      case ERROR_ACCESS_DENIED:
+      case ERROR_SHARING_VIOLATION:
+        errno = EACCES;
+        break;
+      default:
+        errno = EIO;
+    }
+    return nullptr;
+  }
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    errno = EIO;
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, "rb");
+  if (f == nullptr) _close(fd);
+  return f;
 #else
   return std::fopen(p.c_str(), "rb");
 #endif
@@ -61,9 +98,32 @@ bool seek_to(std::FILE* f, std::uintmax_t off) {
 // deleted nor replaced, so the question does not arise there.
 bool still_names_open_file(std::FILE* f, const fs::path& path) {
 #ifdef _WIN32
-  (void)f;
-  (void)path;
-  return true;
+  BY_HANDLE_FILE_INFORMATION open_info{};
+  BY_HANDLE_FILE_INFORMATION path_info{};
+  auto open_h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  if (open_h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(open_h, &open_info)) {
+    return true;
+  }
+  // Deleted while open: the name is kept only until this reader's handle closes.
+  FILE_STANDARD_INFO standard{};
+  if (GetFileInformationByHandleEx(open_h, FileStandardInfo, &standard, sizeof standard) &&
+      standard.DeletePending) {
+    return false;
+  }
+  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    // Gone, or deleted and kept only by this reader's handle until it closes: let go of it, so
+    // the name is free for the next log.
+    DWORD e = GetLastError();
+    return !(e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_ACCESS_DENIED);
+  }
+  bool same = GetFileInformationByHandle(h, &path_info) &&
+              open_info.dwVolumeSerialNumber == path_info.dwVolumeSerialNumber &&
+              open_info.nFileIndexHigh == path_info.nFileIndexHigh &&
+              open_info.nFileIndexLow == path_info.nFileIndexLow;
+  CloseHandle(h);
+  return same;
 #else
   struct stat open_st {};
   struct stat path_st {};
@@ -214,10 +274,10 @@ constexpr size_t kSignatureBytes = 512;
 
 std::string join_places(const LogPlaces& lp) {
   std::string out;
-  if (lp.file) out = lp.file->string();
+  if (lp.file) out = common::path_to_utf8(*lp.file);
   for (const auto& p : lp.places) {
     if (!out.empty()) out += "; ";
-    out += p.string();
+    out += common::path_to_utf8(p);
   }
   if (out.empty()) out = "no game folders on this machine (set BGKESTREL_LOG_DIR or pass --log)";
   return out;
@@ -227,8 +287,8 @@ std::string join_places(const LogPlaces& lp) {
 
 std::string no_power_log_message(const LogPlaces& places) {
   std::string msg = "Could not find Power.log. Searched:\n";
-  if (places.file) msg += "  " + places.file->string() + "\n";
-  for (const auto& p : places.places) msg += "  " + p.string() + "\n";
+  if (places.file) msg += "  " + common::path_to_utf8(*places.file) + "\n";
+  for (const auto& p : places.places) msg += "  " + common::path_to_utf8(p) + "\n";
   if (!places.file && places.places.empty()) {
     msg += "  (no game folders on this machine; set BGKESTREL_LOG_DIR or pass --log)\n";
   }
@@ -347,12 +407,13 @@ void LogReader::_set_waiting(const std::string& looking_in) {
 }
 
 void LogReader::_open_failed(const std::string& error) {
-  std::string line = "[hs_log_reader] open failed for " + path_.string() + ": " + error;
+  std::string line =
+      "[hs_log_reader] open failed for " + common::path_to_utf8(path_) + ": " + error;
   if (line != last_open_error_) {
     common::console_line(line);
     last_open_error_ = line;
   }
-  _set_waiting(path_.string());
+  _set_waiting(common::path_to_utf8(path_));
 }
 
 bool LogReader::_wait_for_log(std::stop_token stop) {
@@ -368,7 +429,7 @@ bool LogReader::_wait_for_log(std::stop_token stop) {
     }
     if (auto found = find_latest_power_log(places)) {
       path_ = *found;
-      common::console_line("[hs_log_reader] found " + path_.string());
+      common::console_line("[hs_log_reader] found " + common::path_to_utf8(path_));
       return true;
     }
     std::string looking_in = join_places(places);
@@ -438,7 +499,7 @@ bool LogReader::_tail_one_file(std::stop_token stop, std::FILE* f) {
       continue;
     }
     if (std::ferror(f)) {
-      common::console_line("[hs_log_reader] open failed for " + path_.string() + ": " +
+      common::console_line("[hs_log_reader] open failed for " + common::path_to_utf8(path_) + ": " +
                            error_text(errno));
       _sleep(stop, retry_interval_);
       if (!path_pinned_) {
@@ -537,8 +598,8 @@ std::optional<fs::path> LogReader::_replacement_log(std::uintmax_t* size) {
 }
 
 void LogReader::_swap_to(const fs::path& log, std::uintmax_t size) {
-  common::console_line("[hs_log_reader] session swap: " + path_.string());
-  common::console_line("[hs_log_reader]            -> " + log.string() + "  (" +
+  common::console_line("[hs_log_reader] session swap: " + common::path_to_utf8(path_));
+  common::console_line("[hs_log_reader]            -> " + common::path_to_utf8(log) + "  (" +
                        std::to_string(size) + " bytes)");
   {
     std::lock_guard<std::mutex> g(lock_);
@@ -599,7 +660,7 @@ std::optional<std::uintmax_t> _seek_to_recent_create_game(std::FILE* f, const fs
   if (!hit) {
     common::console_line(
         "[hs_log_reader] WARNING: no CREATE_GAME found even after searching the ENTIRE file (" +
-        path.string() +
+        common::path_to_utf8(path) +
         ") — falling back to seek-to-end. This match's hero/board/turn data will likely be "
         "blank all game.");
     return std::nullopt;

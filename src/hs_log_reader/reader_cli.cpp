@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "common/console.h"
+#include "common/os_text.h"
 #include "hs_log_reader/log_reader.h"
 
 #ifdef _WIN32
@@ -87,9 +88,11 @@ int refuse(const std::string& message) {
 std::string replay_problem(const std::filesystem::path& path) {
   std::error_code ec;
   auto st = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(st)) return "no such log file: " + path.string();
-  if (std::filesystem::is_directory(st)) return path.string() + " is a directory, not a log file";
-  if (!std::filesystem::is_regular_file(st)) return path.string() + " is not a regular file";
+  if (ec || !std::filesystem::exists(st)) return "no such log file: " + common::path_to_utf8(path);
+  if (std::filesystem::is_directory(st))
+    return common::path_to_utf8(path) + " is a directory, not a log file";
+  if (!std::filesystem::is_regular_file(st))
+    return common::path_to_utf8(path) + " is not a regular file";
   return "";
 }
 
@@ -104,10 +107,11 @@ int run_reader_cli(const std::vector<std::string>& raw_args) {
     const std::string& a = raw_args[i];
     if (a == "--log") {
       if (i + 1 >= raw_args.size()) return refuse(std::string("--log needs a PATH; ") + kUsage);
-      log_setting = raw_args[++i];
+      log_setting = common::path_from_utf8(raw_args[++i]);
     } else if (a == "--replay" && !replay) {
       replay = true;
-      if (i + 1 < raw_args.size() && !raw_args[i + 1].starts_with("--")) replay_log = raw_args[++i];
+      if (i + 1 < raw_args.size() && !raw_args[i + 1].starts_with("--"))
+        replay_log = common::path_from_utf8(raw_args[++i]);
     } else {
       return refuse("unknown argument '" + a + "'; " + kUsage);
     }
@@ -124,7 +128,8 @@ int run_reader_cli(const std::vector<std::string>& raw_args) {
   common::console_line("");
   common::console_line("  Card ID lookup entries: " + std::to_string(ref->card_id_to_name.size()));
   common::console_line("  Hero ID lookup entries: " + std::to_string(ref->hero_id_to_name.size()));
-  common::console_line("  Latest Power.log:       " + (latest ? latest->string() : "None"));
+  common::console_line("  Latest Power.log:       " +
+                       (latest ? common::path_to_utf8(*latest) : "None"));
   common::console_line("");
   if (replay) {
     // A log given outright is replayed whether or not the game's places hold one.
@@ -134,7 +139,7 @@ int run_reader_cli(const std::vector<std::string>& raw_args) {
     }
     std::filesystem::path path = replay_log ? *replay_log : *latest;
     if (auto problem = replay_problem(path); !problem.empty()) return refuse(problem);
-    common::console_line("  Replay mode: reading " + path.string() + " end-to-end...");
+    common::console_line("  Replay mode: reading " + common::path_to_utf8(path) + " end-to-end...");
     LogReaderOptions o;
     o.path = path;
     o.start_at_end = false;

@@ -121,16 +121,25 @@ TEST(DataAgreement, BrokenFilesKeepTheDefaultsAndSayWhatTheyCost) {
 
 TEST(DataAgreement, SettingsFileMovesToTheUserFolderOnlyWhenTheProgramFolderIsReadOnly) {
   TempDir program, home;
+#ifndef _WIN32
   test_support::ScopedEnv h("HOME", home.path().c_str());
   test_support::ScopedEnv x("XDG_CONFIG_HOME", nullptr);
+  const std::filesystem::path unwritable = "/proc";
+  const std::filesystem::path user_folder = home / ".config" / "bgkestrel";
+#else
+  // A program folder that does not exist cannot be written either.
+  test_support::ScopedEnv appdata("APPDATA", test_support::utf8(home.path()).c_str());
+  const std::filesystem::path unwritable = program / "not_there";
+  const std::filesystem::path user_folder = home / "bgkestrel";
+#endif
   std::filesystem::path path;
   std::string out = printed([&] { path = choose_config_path(program.path()); });
   EXPECT_EQ(path, program / "overlay_config.json");
   EXPECT_EQ(out, "[overlay] settings file: " + path.string() + "\n");
-  out = printed([&] { path = choose_config_path("/proc"); });
-  EXPECT_EQ(path, home / ".config" / "bgkestrel" / "overlay_config.json");
-  EXPECT_EQ(out, "[overlay] settings file: " + path.string() +
-                     " (the program folder /proc cannot be written)\n");
+  out = printed([&] { path = choose_config_path(unwritable); });
+  EXPECT_EQ(path, user_folder / "overlay_config.json");
+  EXPECT_EQ(out, "[overlay] settings file: " + path.string() + " (the program folder " +
+                     unwritable.string() + " cannot be written)\n");
   // The configuration is created there with its defaults, as it is beside a writable program.
   auto cfg = load_config(path);
   EXPECT_EQ(cfg["preset"], "solo");

@@ -32,14 +32,14 @@ TEST(Startup, LayoutOfTheFiveWindows) {
     const char* page;
     int w, h, x, y;
     bool hidden;
-  } rows[] = {{"BG Kestrel TopLeft", "/o/top_left.html", 279, 100, 0, 10, false},
-              {"BG Kestrel TopRight", "/o/top_right.html", 279, 100, 1641, 10, false},
-              {"BG Kestrel Left", "/o/left.html", 276, 800, 0, 110, false},
-              {"BG Kestrel Right", "/o/right.html", 276, 800, 1644, 110, false},
-              {"BG Kestrel Settings", "/o/settings.html", 720, 540, 600, 270, true}};
+  } rows[] = {{"BG Kestrel TopLeft", "top_left.html", 279, 100, 0, 10, false},
+              {"BG Kestrel TopRight", "top_right.html", 279, 100, 1641, 10, false},
+              {"BG Kestrel Left", "left.html", 276, 800, 0, 110, false},
+              {"BG Kestrel Right", "right.html", 276, 800, 1644, 110, false},
+              {"BG Kestrel Settings", "settings.html", 720, 540, 600, 270, true}};
   for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(v[i].title, rows[i].title);
-    EXPECT_EQ(v[i].page, rows[i].page);
+    EXPECT_EQ(v[i].page, (std::filesystem::path("/o") / rows[i].page).string());
     EXPECT_EQ(v[i].width, rows[i].w);
     EXPECT_EQ(v[i].height, rows[i].h);
     EXPECT_EQ(v[i].x, rows[i].x);

@@ -10,12 +10,11 @@ namespace {
 
 using test::Run;
 
-Run run(const std::string& args) { return test::run_bgkestrel(args); }
+Run run(std::vector<std::string> args) { return test::run_bgkestrel(std::move(args)); }
 
 TEST(AdviceCli, HeroPickRanksTheOfferForTheLobby) {
-  auto r =
-      run("hero-pick --heroes 'Patchwerk|Nobody Known' --tribes 'Beast|Mech' "
-          "--anomaly 'The Golden Arena' 2>/dev/null");
+  auto r = run({"hero-pick", "--heroes", "Patchwerk|Nobody Known", "--tribes", "Beast|Mech",
+                "--anomaly", "The Golden Arena"});
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::json::parse(r.out)["advise_hero_pick"];
   ASSERT_EQ(j["ranked"].size(), 2u);
@@ -26,14 +25,13 @@ TEST(AdviceCli, HeroPickRanksTheOfferForTheLobby) {
       EXPECT_EQ(e["score"], 30);
     }
   }
-  auto unknown = run("hero-pick --heroes 'Patchwerk' 2>/dev/null");
+  auto unknown = run({"hero-pick", "--heroes", "Patchwerk"});
   EXPECT_FALSE(nlohmann::json::parse(unknown.out)["advise_hero_pick"]["tribes_known"]);
 }
 
 TEST(AdviceCli, DiscoverRanksForTheGivenCompositionAndSource) {
-  auto r =
-      run("discover --choices 'Tabbycat|Brann Bronzebeard|Wrath Weaver' --comp "
-          "'Beast Scaling' --source trinket 2>/dev/null");
+  auto r = run({"discover", "--choices", "Tabbycat|Brann Bronzebeard|Wrath Weaver", "--comp",
+                "Beast Scaling", "--source", "trinket"});
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::json::parse(r.out)["advise_discover"];
   EXPECT_EQ(j["header"], "\u2605 TRINKET");
@@ -47,7 +45,7 @@ TEST(AdviceCli, GuideShowsItsFourResults) {
   test_support::write_file(dir / "state.json",
                            R"({"board": ["Lurking Leviathan", "Banana Slamma", "Spiked Savior"],
                                "active_tribes": ["Beast"]})");
-  auto r = run("guide --state " + (dir / "state.json").string() + " 2>/dev/null");
+  auto r = run({"guide", "--state", test_support::utf8(dir / "state.json")});
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["detect_committed_comp"]["count"], 3);
@@ -57,9 +55,9 @@ TEST(AdviceCli, GuideShowsItsFourResults) {
 }
 
 TEST(AdviceCli, MissingRequiredOptionsExitTwo) {
-  for (const char* args : {"hero-pick", "discover", "discover --choices A --source"}) {
-    EXPECT_EQ(run(std::string(args) + " >/dev/null 2>&1").status, 2) << args;
-  }
+  const std::vector<std::vector<std::string>> cases = {
+      {"hero-pick"}, {"discover"}, {"discover", "--choices", "A", "--source"}};
+  for (const auto& args : cases) EXPECT_EQ(run(args).status, 2) << args.size();
 }
 
 }  // namespace

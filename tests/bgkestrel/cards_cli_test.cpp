@@ -11,11 +11,13 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string bgkestrel() { return std::string(BGK_BIN_DIR) + "/bgkestrel"; }
+using test_support::utf8;
 
-json run_json(const std::string& args, int want_status = 0) {
-  auto r = test::run_shell(bgkestrel() + " cards " + args + " 2>/dev/null");
-  EXPECT_EQ(r.status, want_status) << args;
+// `bgkestrel cards ARGS...`; its standard output as JSON.
+json run_json(std::vector<std::string> args, int want_status = 0) {
+  args.insert(args.begin(), "cards");
+  auto r = test::run_bgkestrel(args);
+  EXPECT_EQ(r.status, want_status) << args[1] << "\n" << r.err;
   return r.status == 0 ? json::parse(r.out) : json();
 }
 
@@ -29,21 +31,21 @@ TEST(BgkestrelCards, NamesWhereACardsFactsCameFrom) {
        {Case{"Razorfen Geomancer", "card dump of game build 253932", true},
         Case{"Sewer Rat", "card dump", false}, Case{"Humming Bird", "hand-written table", true}}) {
     SCOPED_TRACE(c.card);
-    auto j = run_json(std::string("--card \"") + c.card + "\" --data-folder /nonexistent");
+    auto j = run_json({"--card", c.card, "--data-folder", "/nonexistent"});
     ASSERT_TRUE(j.contains("card"));
     EXPECT_NE(j["card"]["facts_from"].get<std::string>().find(c.from), std::string::npos)
         << j["card"]["facts_from"];
     EXPECT_EQ(j["card"]["in_the_pool"], c.pool);
   }
-  auto rat = run_json("--card \"Sewer Rat\" --data-folder /nonexistent");
+  auto rat = run_json({"--card", "Sewer Rat", "--data-folder", "/nonexistent"});
   EXPECT_EQ(rat["card"]["facts"]["tier"], 2);
   EXPECT_EQ(rat["card"]["golden_card_id"], "BG19_010_G");
 }
 
 TEST(BgkestrelCards, AnUnknownCardIsAUsageError) {
-  auto r = test::run_shell(bgkestrel() + " cards --card \"No Such Card\" 2>&1 >/dev/null");
+  auto r = test::run_bgkestrel({"cards", "--card", "No Such Card"});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "bgkestrel: unknown card: No Such Card\n");
+  EXPECT_EQ(r.err, "bgkestrel: unknown card: No Such Card\n");
 }
 
 TEST(BgkestrelCards, LearnedListsWhatTheLogTaughtAndWhereItDisagrees) {
@@ -54,14 +56,14 @@ TEST(BgkestrelCards, LearnedListsWhatTheLogTaughtAndWhereItDisagrees) {
          "tribes": ["Naga"], "keywords": [], "seen_in": "tavern"},
         {"card_id": "BG20_100", "name": "Razorfen Geomancer", "tier": 3, "atk": 2, "health": 1,
          "tribes": ["Quilboar"], "keywords": ["battlecry"], "seen_in": "tavern"}]})");
-  auto j = run_json("--learned --data-folder " + dir.path().string());
+  auto j = run_json({"--learned", "--data-folder", utf8(dir.path())});
   EXPECT_EQ(j["learned"]["new_to_the_shipped_data"], json({"Freshly Patched"}));
   ASSERT_EQ(j["learned"]["cards"].size(), 2u);
   ASSERT_EQ(j["learned"]["disagreements"].size(), 1u);
   EXPECT_EQ(
       j["learned"]["disagreements"][0],
       json({{"name", "Razorfen Geomancer"}, {"fact", "tier"}, {"learned", 3}, {"shipped", 1}}));
-  auto c = run_json("--card \"Freshly Patched\" --data-folder " + dir.path().string());
+  auto c = run_json({"--card", "Freshly Patched", "--data-folder", utf8(dir.path())});
   EXPECT_NE(c["card"]["facts_from"].get<std::string>().find("the player's log"), std::string::npos);
   EXPECT_EQ(c["card"]["facts"]["race"], "Naga");
 }
@@ -69,14 +71,14 @@ TEST(BgkestrelCards, LearnedListsWhatTheLogTaughtAndWhereItDisagrees) {
 // A card our files do not know is named in the snapshot at once (the log prints its name), and
 // `--learn` keeps its facts for the next start.
 TEST(BgkestrelCards, ANewCardIsNamedAtOnceAndLearnedForTheNextStart) {
-  const auto log = test_support::fixture("learn_new_card.log").string();
-  auto snap = test::run_shell(bgkestrel() + " replay " + log + " 2>/dev/null");
+  const auto log = utf8(test_support::fixture("learn_new_card.log"));
+  auto snap = test::run_bgkestrel({"replay", log});
   ASSERT_EQ(snap.status, 0);
   EXPECT_EQ(json::parse(snap.out)["shop"], json({"Tidepool Newcomer", "Tidepool Newcomer"}));
   test_support::TempDir dir;
-  auto j = run_json("--learn " + log + " --data-folder " + dir.path().string());
+  auto j = run_json({"--learn", log, "--data-folder", utf8(dir.path())});
   EXPECT_EQ(j["seen"], 1) << "the golden copy teaches nothing";
-  auto c = run_json("--card \"Tidepool Newcomer\" --data-folder " + dir.path().string());
+  auto c = run_json({"--card", "Tidepool Newcomer", "--data-folder", utf8(dir.path())});
   EXPECT_EQ(c["card"]["facts"]["tier"], 3);
   EXPECT_EQ(c["card"]["facts"]["race"], "Naga");
   EXPECT_TRUE(c["card"]["facts"]["taunt"].get<bool>());
@@ -84,8 +86,8 @@ TEST(BgkestrelCards, ANewCardIsNamedAtOnceAndLearnedForTheNextStart) {
 
 TEST(BgkestrelCards, LearnKeepsWhatALogShowsInTheFile) {
   test_support::TempDir dir;
-  auto j = run_json("--learn " + (test_support::source_dir() / "data/demo/Power.log").string() +
-                    " --data-folder " + dir.path().string());
+  const std::string demo = utf8(test_support::source_dir() / "data" / "demo" / "Power.log");
+  auto j = run_json({"--learn", demo, "--data-folder", utf8(dir.path())});
   EXPECT_TRUE(j["saved"].get<bool>());
   EXPECT_GT(j["seen"].get<int>(), 10);
   auto file = json::parse(test_support::read_file(dir / "learned_cards.json"));
@@ -95,8 +97,7 @@ TEST(BgkestrelCards, LearnKeepsWhatALogShowsInTheFile) {
     EXPECT_GE(c["tier"].get<int>(), 1);
   }
   // a second look at the same log finds nothing new to keep
-  auto again = run_json("--learn " + (test_support::source_dir() / "data/demo/Power.log").string() +
-                        " --data-folder " + dir.path().string());
+  auto again = run_json({"--learn", demo, "--data-folder", utf8(dir.path())});
   EXPECT_FALSE(again["saved"].get<bool>());
   EXPECT_EQ(again["learned"]["cards"], file["cards"].size());
 }

@@ -11,14 +11,16 @@ namespace {
 
 using test::Run;
 
-Run run(const std::string& cmd) { return test::run_shell(cmd); }
+using test::run_bgkestrel;
+using test::run_hs_log_reader;
 
-std::string bin(const char* name) { return std::string(BGK_BIN_DIR) + "/" + name; }
-std::string fixture() { return test_support::fixture("two_turns.log").string(); }
+std::string fixture() { return test_support::utf8(test_support::fixture("two_turns.log")); }
 
 TEST(BgkestrelReplay, PrintsTheFinalSnapshotAsJson) {
-  auto r = run(bin("bgkestrel") + " replay " + fixture() + " 2>/dev/null");
+  auto r = run_bgkestrel({"replay", fixture()});
   ASSERT_EQ(r.status, 0);
+  // Lines end in LF alone on every system, so the document is the same bytes everywhere.
+  EXPECT_EQ(r.out.find('\r'), std::string::npos);
   auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["friendly_name"], "Tester#1");
   EXPECT_EQ(j["hero"], "Sir Finley Mrrgglton");
@@ -28,7 +30,7 @@ TEST(BgkestrelReplay, PrintsTheFinalSnapshotAsJson) {
 }
 
 TEST(BgkestrelReplay, EachTurnGivesOneSnapshotPerRecruitTurnBeforeItsCombat) {
-  auto r = run(bin("bgkestrel") + " replay " + fixture() + " --each-turn 2>/dev/null");
+  auto r = run_bgkestrel({"replay", fixture(), "--each-turn"});
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::json::parse(r.out);
   ASSERT_EQ(j.size(), 2u);
@@ -43,16 +45,58 @@ TEST(BgkestrelReplay, EachTurnGivesOneSnapshotPerRecruitTurnBeforeItsCombat) {
 }
 
 TEST(BgkestrelReplay, UsageAndInputErrorsExitTwoWithOneLine) {
-  for (const std::string& args : {std::string("replay"), std::string("replay /no/such/file.log"),
-                                  std::string("frobnicate")}) {
-    auto r = run(bin("bgkestrel") + " " + args + " 2>&1 >/dev/null");
-    EXPECT_EQ(r.status, 2) << args;
-    EXPECT_FALSE(r.out.empty()) << args;
+  const std::vector<std::vector<std::string>> cases = {
+      {"replay"}, {"replay", "/no/such/file.log"}, {"frobnicate"}};
+  for (const auto& args : cases) {
+    auto r = run_bgkestrel(args);
+    EXPECT_EQ(r.status, 2) << args.back();
+    EXPECT_TRUE(r.out.empty()) << args.back();
+    ASSERT_FALSE(r.err.empty()) << args.back();
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
   }
+  // A path beginning with "/" is a path on every system, never a Windows-style "/option".
+  auto r = run_bgkestrel({"replay", "/no/such/file.log"});
+  EXPECT_NE(r.err.find("no such log file: /no/such/file.log"), std::string::npos) << r.err;
+}
+
+// The fixture's own path from the root of its drive ("/work/.../two_turns.log" on Windows too,
+// where it is reached on the current drive).
+std::string rooted_fixture() {
+  std::string p = fixture();
+  if (p.size() > 2 && p[1] == ':') p.erase(0, 2);
+  return p;
+}
+
+TEST(BgkestrelReplay, PathsBeginningWithASlashAndNonLatinPathsAreRead) {
+  auto plain = run_bgkestrel({"replay", fixture()});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  auto rooted = run_bgkestrel({"replay", rooted_fixture()});
+  EXPECT_EQ(rooted.status, 0) << rooted.err;
+  EXPECT_EQ(rooted.out, plain.out);
+
+  // A player's folder in Japanese: the arguments and the path keep every character.
+  test_support::TempDir dir;
+  std::filesystem::path log = dir.path() / std::filesystem::path(u8"対戦記録") / "Power.log";
+  test_support::write_file(log, test_support::read_file(test_support::fixture("two_turns.log")));
+  auto japanese = run_bgkestrel({"replay", test_support::utf8(log)});
+  EXPECT_EQ(japanese.status, 0) << japanese.err;
+  EXPECT_EQ(japanese.out, plain.out);
+  auto state = run_bgkestrel({"state", "--replay", test_support::utf8(log), "--seed", "1"});
+  EXPECT_EQ(state.status, 0) << state.err;
+  auto reader =
+      run_hs_log_reader({"--log", test_support::utf8(log), "--replay", test_support::utf8(log)});
+  EXPECT_EQ(reader.status, 0) << reader.out;
+  EXPECT_NE(reader.out.find("  Latest Power.log:       " + test_support::utf8(log) + "\n"),
+            std::string::npos)
+      << reader.out;
+  EXPECT_NE(reader.out.find("  Replay mode: reading " + test_support::utf8(log) + " end-to-end..."),
+            std::string::npos)
+      << reader.out;
+  EXPECT_NE(reader.out.find("  hero: Sir Finley Mrrgglton\n"), std::string::npos);
 }
 
 TEST(HsLogReader, ReplayPrintsTheFinalStateBlock) {
-  auto r = run(bin("hs_log_reader") + " --log " + fixture() + " --replay " + fixture());
+  auto r = run_hs_log_reader({"--log", fixture(), "--replay", fixture()});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("BG Kestrel — Power.log Reader  v1.0.5\n\n  Card ID lookup entries: "),
             std::string::npos);
@@ -65,49 +109,52 @@ TEST(HsLogReader, ReplayPrintsTheFinalStateBlock) {
 
 TEST(HsLogReader, GivenLogIsReplayedWithoutAnyLogInTheGamePlaces) {
   test_support::TempDir home;
-  const std::string no_game = "env HOME=" + home.path().string() +
-                              " BGKESTREL_LOG_DIR=" + (home / "nothing").string() +
-                              " WINEPREFIX= " + bin("hs_log_reader");
-  auto r = run(no_game + " --replay " + fixture());
+  const test_support::RunOptions no_game = {
+      .env = {{"HOME", test_support::utf8(home.path())},
+              {"USERPROFILE", test_support::utf8(home.path())},
+              {"BGKESTREL_LOG_DIR", test_support::utf8(home / "nothing")},
+              {"WINEPREFIX", std::nullopt}}};
+  auto r = run_hs_log_reader({"--replay", fixture()}, no_game);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find("  Latest Power.log:       None\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  === FINAL STATE ===\n  mode: solo\n  hero: Sir Finley Mrrgglton\n"),
             std::string::npos)
       << r.out;
   // Without a log given there is nothing to replay.
-  r = run(no_game + " --replay");
+  r = run_hs_log_reader({"--replay"}, no_game);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("  No Power.log found. Has Hearthstone been launched?"), std::string::npos);
 }
 
 TEST(HsLogReader, BadArgumentsAndLogsThatAreNotFilesAreRefusedWithOneLine) {
   test_support::TempDir dir;
+  const std::string folder = test_support::utf8(dir.path());
+  const std::string missing = test_support::utf8(dir / "missing.log");
   struct Case {
-    std::string args;
+    std::vector<std::string> args;
     std::string says;
   };
-  const Case cases[] = {
-      {"--replay /dev/zero", "hs_log_reader: /dev/zero is not a regular file"},
-      {"--replay " + dir.path().string(),
-       "hs_log_reader: " + dir.path().string() + " is a directory, not a log file"},
-      {"--replay " + (dir / "missing.log").string(),
-       "hs_log_reader: no such log file: " + (dir / "missing.log").string()},
-      {"--frobnicate",
+  const std::vector<Case> cases = {
+#ifndef _WIN32
+      {{"--replay", "/dev/zero"}, "hs_log_reader: /dev/zero is not a regular file"},
+#endif
+      {{"--replay", folder}, "hs_log_reader: " + folder + " is a directory, not a log file"},
+      {{"--replay", missing}, "hs_log_reader: no such log file: " + missing},
+      {{"--frobnicate"},
        "hs_log_reader: unknown argument '--frobnicate'; usage: hs_log_reader "
        "[--log PATH] [--replay [LOG]]"},
-      {"--replay " + fixture() + " extra", "unknown argument 'extra'"},
-      {"live", "unknown argument 'live'"},
-      {"--log", "--log needs a PATH"},
+      {{"--replay", fixture(), "extra"}, "unknown argument 'extra'"},
+      {{"live"}, "unknown argument 'live'"},
+      {{"--log"}, "--log needs a PATH"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args);
-    // Standard error only; standard output is thrown away and must not be needed.
-    auto r = run("timeout 20 " + bin("hs_log_reader") + " " + c.args + " 2>&1 >/dev/null");
+    SCOPED_TRACE(c.args.back());
+    // Standard error holds the one line; standard output must not be needed for it.
+    auto r = run_hs_log_reader(c.args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-    auto all = run("timeout 20 " + bin("hs_log_reader") + " " + c.args + " 2>/dev/null");
-    EXPECT_EQ(all.out, "") << "nothing but the one line";
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "") << "nothing but the one line";
   }
 }
 
@@ -116,9 +163,8 @@ TEST(HsLogReader, BadArgumentsAndLogsThatAreNotFilesAreRefusedWithOneLine) {
 namespace {
 
 TEST(BgkestrelEngine, CompsShowsScoresLockGradesAndSellOrder) {
-  auto r = run(bin("bgkestrel") +
-               " comps --board 'Brann Bronzebeard|Titus Rivendare|Wrath Weaver' --shop Scallywag"
-               " --tribes 'Beast|Demon' 2>/dev/null");
+  auto r = run_bgkestrel({"comps", "--board", "Brann Bronzebeard|Titus Rivendare|Wrath Weaver",
+                          "--shop", "Scallywag", "--tribes", "Beast|Demon"});
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::ordered_json::parse(r.out);
   std::vector<std::string> keys;
@@ -135,15 +181,15 @@ TEST(BgkestrelEngine, StateFileWithOptionsOverIt) {
   test_support::write_file(
       dir / "state.json",
       R"({"board": ["Goldrinn, the Great Wolf"], "shop": [], "comp": "Mech Synergy"})");
-  auto r = run(bin("bgkestrel") + " pivot --state " + (dir / "state.json").string() +
-               " --to 'Beast Scaling' 2>/dev/null");
+  auto r = run_bgkestrel(
+      {"pivot", "--state", test_support::utf8(dir / "state.json"), "--to", "Beast Scaling"});
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::json::parse(r.out)["get_pivot_summary"];
   EXPECT_EQ(j["cards_kept"].size(), 1u);
   EXPECT_EQ(j["cores_needed"], nlohmann::json::array({"Stalwart Kodo"}));
-  auto bad = run(bin("bgkestrel") + " comps --state /no/such/state.json 2>&1 >/dev/null");
+  auto bad = run_bgkestrel({"comps", "--state", "/no/such/state.json"});
   EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.out.find("cannot read state file"), std::string::npos);
+  EXPECT_NE(bad.err.find("cannot read state file"), std::string::npos);
 }
 
 }  // namespace

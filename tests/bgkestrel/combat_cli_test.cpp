@@ -11,7 +11,16 @@ namespace {
 
 using test::Run;
 
-Run run(const std::string& args) { return test::run_bgkestrel(args + " 2>/dev/null"); }
+Run run(std::vector<std::string> args) { return test::run_bgkestrel(std::move(args)); }
+
+// The command with the two boards of these tests and then `more`.
+std::vector<std::string> with_boards(const char* command, std::vector<std::string> more) {
+  std::vector<std::string> args = {command, "--friendly",
+                                   "Titus Rivendare|Cadaver Caretaker|Tunnel Blaster", "--enemy",
+                                   "Imp Gang Boss|Voidwalker"};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
 
 std::vector<std::string> keys(const nlohmann::ordered_json& j) {
   std::vector<std::string> out;
@@ -19,12 +28,9 @@ std::vector<std::string> keys(const nlohmann::ordered_json& j) {
   return out;
 }
 
-const char* kBoards =
-    R"( --friendly "Titus Rivendare|Cadaver Caretaker|Tunnel Blaster" --enemy "Imp Gang Boss|Voidwalker")";
-
 TEST(CombatCli, SimulateWithASeedRepeatsItself) {
-  auto a = run(std::string("simulate") + kBoards + " --seed 12 --iterations 50 --log");
-  auto b = run(std::string("simulate") + kBoards + " --seed 12 --iterations 50 --log");
+  auto a = run(with_boards("simulate", {"--seed", "12", "--iterations", "50", "--log"}));
+  auto b = run(with_boards("simulate", {"--seed", "12", "--iterations", "50", "--log"}));
   ASSERT_EQ(a.status, 0);
   EXPECT_EQ(a.out, b.out);
   auto j = nlohmann::ordered_json::parse(a.out);
@@ -36,12 +42,13 @@ TEST(CombatCli, SimulateWithASeedRepeatsItself) {
 }
 
 TEST(CombatCli, SimulateNeedsBothBoards) {
-  EXPECT_EQ(run("simulate --friendly \"Imp Gang Boss\"").status, 2);
-  EXPECT_EQ(run(std::string("simulate") + kBoards + " --iterations 0").status, 2);
+  EXPECT_EQ(run({"simulate", "--friendly", "Imp Gang Boss"}).status, 2);
+  EXPECT_EQ(run(with_boards("simulate", {"--iterations", "0"})).status, 2);
 }
 
 TEST(CombatCli, AnalyzePrintsTheCombinedAnalysis) {
-  auto r = run("analyze --board \"Titus Rivendare|Imp Gang Boss\" --enemy \"Voidwalker\" --seed 3");
+  auto r = run({"analyze", "--board", "Titus Rivendare|Imp Gang Boss", "--enemy", "Voidwalker",
+                "--seed", "3"});
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::ordered_json::parse(r.out);
   ASSERT_TRUE(j.contains("run_combat_analysis"));
@@ -51,7 +58,7 @@ TEST(CombatCli, AnalyzePrintsTheCombinedAnalysis) {
 }
 
 TEST(CombatCli, BenchPrintsTheRecordedChecksum) {
-  auto r = run("bench");
+  auto r = run({"bench"});
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["bench"]["checksum"], "431f0c77bb6117ff");

@@ -10,13 +10,12 @@ namespace {
 
 using test::Run;
 
-Run run(const std::string& cmd) { return test::run_shell(cmd); }
+Run run(std::vector<std::string> args) { return test::run_bgkestrel(std::move(args)); }
 
-std::string bgkestrel() { return std::string(BGK_BIN_DIR) + "/bgkestrel"; }
-std::string fixture() { return test_support::fixture("two_turns.log").string(); }
+std::string fixture() { return test_support::utf8(test_support::fixture("two_turns.log")); }
 
 TEST(BgkestrelState, PrintsTheFinalOverlayState) {
-  auto r = run(bgkestrel() + " state --replay " + fixture() + " 2>/dev/null");
+  auto r = run({"state", "--replay", fixture()});
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::ordered_json::parse(r.out);
   EXPECT_EQ(j.begin().key(), "meta");
@@ -27,7 +26,7 @@ TEST(BgkestrelState, PrintsTheFinalOverlayState) {
 }
 
 TEST(BgkestrelState, EachTurnGivesOneStatePerCommittedTurn) {
-  auto r = run(bgkestrel() + " state --replay " + fixture() + " --each-turn 2>/dev/null");
+  auto r = run({"state", "--replay", fixture(), "--each-turn"});
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::json::parse(r.out);
   ASSERT_EQ(j.size(), 2u);
@@ -39,10 +38,13 @@ TEST(BgkestrelState, EachTurnGivesOneStatePerCommittedTurn) {
 }
 
 TEST(BgkestrelState, UsageErrorsExitWithStatusTwo) {
-  EXPECT_EQ(run(bgkestrel() + " state 2>/dev/null").status, 2);
-  EXPECT_EQ(run(bgkestrel() + " state --replay /no/such.log 2>/dev/null").status, 2);
+  EXPECT_EQ(run({"state"}).status, 2);
+  EXPECT_EQ(run({"state", "--replay", "/no/such.log"}).status, 2);
 }
 
+#ifndef _WIN32
+// The program runs in the background while the test makes the game's folders, so a POSIX shell
+// drives it.
 TEST(BgkestrelHeadless, StartedBeforeTheGameItWaitsThenFollowsTheLog) {
   // Given a log folder with no session yet: the program keeps running, says where it looks,
   // and follows the game's log once it appears. Each step waits on the program's output.
@@ -50,8 +52,8 @@ TEST(BgkestrelHeadless, StartedBeforeTheGameItWaitsThenFollowsTheLog) {
   const std::string logs = (dir / "Logs").string();
   const std::string session = logs + "/Hearthstone_2026_01_01_00_00_00";
   const std::string out = (dir / "out.txt").string();
-  const std::string script = "mkdir -p " + logs + "; " + bgkestrel() + " --headless --log " + logs +
-                             " > " + out +
+  const std::string script = "mkdir -p " + logs + "; " + test::bin("bgkestrel") +
+                             " --headless --log " + logs + " > " + out +
                              " 2>&1 & pid=$!; "
                              "for i in $(seq 400); do grep -q 'waiting for the game' " +
                              out +
@@ -63,7 +65,7 @@ TEST(BgkestrelHeadless, StartedBeforeTheGameItWaitsThenFollowsTheLog) {
                              "kill -INT $pid; wait $pid; echo \"status=$?\"; cat " +
                              out;
   test_support::write_file(dir / "run.sh", script);
-  auto r = run("bash " + (dir / "run.sh").string());
+  auto r = test_support::run_program({"/bin/bash", (dir / "run.sh").string()});
   EXPECT_NE(r.out.find("status=0"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("[overlay] reader start result: {\"ok\":true}"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("[hs_log_reader] waiting for the game: no Power.log yet; looking in " +
@@ -74,6 +76,7 @@ TEST(BgkestrelHeadless, StartedBeforeTheGameItWaitsThenFollowsTheLog) {
       << r.out;
   EXPECT_NE(r.out.find("[diag] turn=2 "), std::string::npos) << r.out;
 }
+#endif
 
 // Given no display at all: the windows cannot open, which is said, with the way out. (GTK keeps
 // what its failed start allocated; the leak checker is not asked about GTK's memory.)
@@ -89,21 +92,32 @@ TEST(BgkestrelWindows, WithoutADisplayTheProgramSaysWhyAndEnds) {
 
 }  // namespace
 
+#ifdef BGK_HAVE_SERVER
 TEST(BgkestrelServe, RefusedSetupsExitWithStatusTwoAndSayWhy) {
   struct Case {
-    const char* args;
+    std::vector<std::string> args;
     const char* says;
   };
   const Case cases[] = {
-      {"--serve --bind 0.0.0.0", "127.0.0.1 only; refusing to listen on 0.0.0.0"},
-      {"--serve --bind 192.168.0.2 --port 8080", "refusing to listen on 192.168.0.2"},
-      {"--serve --headless", "--headless and --serve exclude each other"},
-      {"--serve --port 70000", "not in range"},
+      {{"--serve", "--bind", "0.0.0.0"}, "127.0.0.1 only; refusing to listen on 0.0.0.0"},
+      {{"--serve", "--bind", "192.168.0.2", "--port", "8080"}, "refusing to listen on 192.168.0.2"},
+      {{"--serve", "--headless"}, "--headless and --serve exclude each other"},
+      {{"--serve", "--port", "70000"}, "not in range"},
   };
   for (const auto& c : cases) {
-    auto r = test::run_bgkestrel(std::string(c.args) + " 2>&1");
-    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
-    EXPECT_EQ(r.out.find("http://"), std::string::npos) << c.args;
+    auto r = test::run_bgkestrel(c.args);
+    const std::string all = r.out + r.err;
+    const std::string args = c.args.back();
+    EXPECT_EQ(r.status, 2) << args << "\n" << all;
+    EXPECT_NE(all.find(c.says), std::string::npos) << args << "\n" << all;
+    EXPECT_EQ(all.find("http://"), std::string::npos) << args;
   }
 }
+#else
+TEST(BgkestrelServe, ABuildWithoutTheBrowserModeSaysSoAndExitsTwo) {
+  auto r = test::run_bgkestrel({"--serve"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "bgkestrel: this build has no browser mode (cpp-httplib was not found)\n");
+  EXPECT_EQ(r.out.find("http://"), std::string::npos);
+}
+#endif

@@ -1,35 +1,33 @@
-// Running a command line the way a user's shell does, for the command-line tests.
+// Running the build's command lines as a user does, for the command-line tests.
 #pragma once
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "support/process.h"
 
 namespace test {
 
-struct Run {
-  int status;
-  std::string out;
-};
+using Run = test_support::RunResult;
 
-// Runs a shell command line and captures its standard output; status -1 when it did not exit.
-inline Run run_shell(const std::string& cmd) {
-  Run r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
+// The path of one of the build's programs (`bgkestrel`, `hs_log_reader`), as UTF-8 text.
+inline std::string bin(const std::string& name) {
+  auto u = test_support::program_path(BGK_BIN_DIR, name).u8string();
+  return std::string(u.begin(), u.end());
 }
 
-// `bgkestrel ARGS` from the build's program folder.
-inline Run run_bgkestrel(const std::string& args) {
-  return run_shell(std::string(BGK_BIN_DIR) + "/bgkestrel " + args);
+// `bgkestrel ARGS...` from the build's program folder.
+inline Run run_bgkestrel(std::vector<std::string> args, const test_support::RunOptions& o = {}) {
+  args.insert(args.begin(), bin("bgkestrel"));
+  return test_support::run_program(args, o);
+}
+
+// `hs_log_reader ARGS...` from the build's program folder.
+inline Run run_hs_log_reader(std::vector<std::string> args,
+                             const test_support::RunOptions& o = {}) {
+  args.insert(args.begin(), bin("hs_log_reader"));
+  return test_support::run_program(args, o);
 }
 
 }  // namespace test

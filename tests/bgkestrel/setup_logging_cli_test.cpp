@@ -22,12 +22,19 @@ struct FakeHome {
   fs::path settings(const char* user) const {
     return wine / "drive_c" / "users" / user / "AppData" / "Local" / "Blizzard" / "Hearthstone";
   }
-  test::Run run(const std::string& args) const {
-    return test::run_shell("env HOME=" + home.path().string() + " WINEPREFIX= " +
-                           std::string(BGK_BIN_DIR) + "/bgkestrel setup-logging " + args);
+  // `bgkestrel setup-logging ARGS...` with this home and no Windows folders of the machine's own.
+  test::Run run(std::vector<std::string> args,
+                std::optional<std::string> local_app_data = std::nullopt) const {
+    args.insert(args.begin(), "setup-logging");
+    return test::run_bgkestrel(args, {.env = {{"HOME", test_support::utf8(home.path())},
+                                              {"WINEPREFIX", std::nullopt},
+                                              {"LOCALAPPDATA", local_app_data},
+                                              {"USERPROFILE", std::nullopt}}});
   }
 };
 
+#ifndef _WIN32
+// Wine prefixes are searched only where the program runs outside them.
 TEST(SetupLoggingCommand, CompletesOrWritesEveryGameFolderAndSaysSo) {
   // Given alice's log.config without power logging, bob who ran the game but has no
   // log.config, and a Public user the game never ran as.
@@ -39,8 +46,8 @@ TEST(SetupLoggingCommand, CompletesOrWritesEveryGameFolderAndSaysSo) {
                          "Hearthstone/Logs");
   fs::create_directories(h.wine / "drive_c/users/Public/AppData/Local");
 
-  auto r = h.run("2>/dev/null");
-  ASSERT_EQ(r.status, 0) << r.out;
+  auto r = h.run({});
+  ASSERT_EQ(r.status, 0) << r.err;
   auto j = nlohmann::ordered_json::parse(r.out);
   const fs::path alice = h.settings("alice") / "log.config";
   const fs::path bob = h.settings("bob") / "log.config";
@@ -58,13 +65,26 @@ TEST(SetupLoggingCommand, CompletesOrWritesEveryGameFolderAndSaysSo) {
   EXPECT_FALSE(fs::exists(h.wine / "drive_c/users/Public/AppData/Local/Blizzard"));
 
   // Run again: nothing to do, nothing touched.
-  r = h.run("2>/dev/null");
+  r = h.run({});
   ASSERT_EQ(r.status, 0);
   j = nlohmann::json::parse(r.out);
   for (const auto& row : j["setup_logging"]) EXPECT_EQ(row["action"], "unchanged");
   EXPECT_NE(j["note"].get<std::string>().find("nothing was changed"), std::string::npos);
   EXPECT_FALSE(fs::exists(alice.string() + ".bak.2"));
 }
+#else
+TEST(SetupLoggingCommand, OnWindowsTheUsersLocalAppDataIsSetUp) {
+  FakeHome h;
+  const fs::path config = h.home / "Local" / "Blizzard" / "Hearthstone" / "log.config";
+  auto r = h.run({}, test_support::utf8(h.home / "Local"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto j = nlohmann::json::parse(r.out);
+  ASSERT_EQ(j["setup_logging"].size(), 1u);
+  EXPECT_EQ(fs::path(j["setup_logging"][0]["file"].get<std::string>()), config);
+  EXPECT_EQ(j["setup_logging"][0]["action"], "created");
+  EXPECT_EQ(read_file(config), kComplete);
+}
+#endif
 
 TEST(SetupLoggingCommand, PrefixNamesTheOnlyPlaceSetUp) {
   FakeHome h;
@@ -73,11 +93,11 @@ TEST(SetupLoggingCommand, PrefixNamesTheOnlyPlaceSetUp) {
   const fs::path carol =
       other / "drive_c/users/carol/AppData/Local/Blizzard/Hearthstone/log.config";
   fs::create_directories(carol.parent_path());
-  auto r = h.run("--prefix " + other.path().string() + " 2>/dev/null");
-  ASSERT_EQ(r.status, 0) << r.out;
+  auto r = h.run({"--prefix", test_support::utf8(other.path())});
+  ASSERT_EQ(r.status, 0) << r.err;
   auto j = nlohmann::json::parse(r.out);
   ASSERT_EQ(j["setup_logging"].size(), 1u);
-  EXPECT_EQ(j["setup_logging"][0]["file"], carol.string());
+  EXPECT_EQ(fs::path(j["setup_logging"][0]["file"].get<std::string>()), carol);
   EXPECT_EQ(read_file(carol), kComplete);
   EXPECT_FALSE(fs::exists(h.settings("alice") / "log.config"));
 }
@@ -89,23 +109,23 @@ TEST(SetupLoggingCommand, ErrorsExitTwoWithOneLine) {
                          "drive_c/users/dan/AppData/Local/Blizzard/Hearthstone/"
                          "log.config");  // a folder where the file must go
   struct Case {
-    std::string args;
+    std::vector<std::string> args;
     std::string says;
   };
   const Case cases[] = {
-      {"", "no Hearthstone settings folder found on this machine"},
-      {"--prefix " + (h.home / "nowhere").string(), "is not a Wine prefix"},
-      {"--prefix " + blocked.path().string(), "log.config: not a regular file"},
-      {"--prefix", "--prefix"},
-      {"--bogus", "--bogus"},
+      {{}, "no Hearthstone settings folder found on this machine"},
+      {{"--prefix", test_support::utf8(h.home / "nowhere")}, "is not a Wine prefix"},
+      {{"--prefix", test_support::utf8(blocked.path())}, "log.config: not a regular file"},
+      {{"--prefix"}, "--prefix"},
+      {{"--bogus"}, "--bogus"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args);
-    auto r = h.run(c.args + " 2>&1 >/dev/null");
+    SCOPED_TRACE(c.args.empty() ? "" : c.args.back());
+    auto r = h.run(c.args);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-    EXPECT_EQ(h.run(c.args + " 2>/dev/null").out, "") << "no document on an error";
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "") << "no document on an error";
   }
 }
 

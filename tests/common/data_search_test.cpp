@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/process.h"
 #include "support/test_support.h"
 
 namespace common {
@@ -69,12 +70,27 @@ TEST(FallbackFolder, ComesFromItsSetting) {
     Folders f = Folders::from_process();
     EXPECT_EQ(search_paths(PlaceList::kFourPlace, "a.json", f).size(), 2u);
   }
+#else
+  // On Windows the developer folder is the default, and the setting may name its own.
+  const fs::path factory("C:\\FACTORY_ROOT\\battlegrounds");
+  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+    ScopedEnv env("BGKESTREL_FALLBACK_DIR", value);
+    EXPECT_EQ(fallback_folder(), factory);
+    Folders f = Folders::from_process();
+    auto paths = search_paths(PlaceList::kFourPlace, "a.json", f);
+    ASSERT_EQ(paths.size(), 4u);
+    EXPECT_EQ(paths[3], factory / "data" / "a.json");
+  }
+  ScopedEnv local("LOCALAPPDATA", "C:\\Users\\p\\AppData\\Local");
+  ScopedEnv env("BGKESTREL_FALLBACK_DIR", "%LOCALAPPDATA%\\bgk-dev");
+  EXPECT_EQ(fallback_folder(), fs::path("C:\\Users\\p\\AppData\\Local\\bgk-dev"));
 #endif
 }
 
 TEST(Folders, ResourceIsTheProgramsFolderAndWorkingTheCurrentOne) {
   Folders f = Folders::from_process();
-  EXPECT_TRUE(fs::is_regular_file(f.resource / "common_tests")) << f.resource;
+  EXPECT_TRUE(fs::is_regular_file(test_support::program_path(f.resource, "common_tests")))
+      << f.resource;
   EXPECT_EQ(f.working, fs::current_path());
 }
 

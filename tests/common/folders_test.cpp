@@ -1,17 +1,78 @@
-// The folder that keeps the player's own files: the program folder when it can be written,
-// else the user's configuration folder.
+// The Windows-style folder settings (%NAME% expansion, the per-user application folders) and
+// the folder that keeps the player's own files: the program folder when it can be written, else
+// the user's configuration folder.
 #include "common/folders.h"
 
 #include <gtest/gtest.h>
 
+#include "common/os_text.h"
 #include "support/test_support.h"
 
 namespace common {
 namespace {
 
+namespace fs = std::filesystem;
 using test_support::ScopedEnv;
+
+TEST(ExpandPercentVariables, ReplacesSetNamesAndKeepsTheRest) {
+  ScopedEnv a("BGK_TEST_LOCAL", "C:\\Users\\p\\AppData\\Local");
+  ScopedEnv b("BGK_TEST_NAME", "ゆうき");
+  ScopedEnv unset("BGK_TEST_UNSET", nullptr);
+  struct Case {
+    const char* text;
+    const char* expanded;
+  };
+  const Case cases[] = {
+      {"%BGK_TEST_LOCAL%\\Blizzard\\Hearthstone",
+       "C:\\Users\\p\\AppData\\Local\\Blizzard\\Hearthstone"},
+      {"C:\\Users\\%BGK_TEST_NAME%\\x", "C:\\Users\\ゆうき\\x"},
+      {"%BGK_TEST_NAME%%BGK_TEST_NAME%", "ゆうきゆうき"},
+      {"%BGK_TEST_UNSET%\\x", "%BGK_TEST_UNSET%\\x"},
+      {"%BGK_TEST_UNSET%BGK_TEST_NAME%", "%BGK_TEST_UNSETゆうき"},
+      {"100%", "100%"},
+      {"%%", "%%"},
+      {"50% of %BGK_TEST_NAME%", "50% of ゆうき"},
+      {"no variables", "no variables"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(expand_percent_variables(c.text), c.expanded) << c.text;
+}
+
+#ifdef _WIN32
+TEST(AppDataFolders, FromTheirVariablesElseUnderTheProfile) {
+  {
+    ScopedEnv local("LOCALAPPDATA", "C:\\Users\\ゆうき\\AppData\\Local");
+    ScopedEnv roaming("APPDATA", "D:\\Roaming");
+    EXPECT_EQ(local_app_data_folder(), fs::path(u8"C:\\Users\\ゆうき\\AppData\\Local"));
+    EXPECT_EQ(roaming_app_data_folder(), fs::path("D:\\Roaming"));
+  }
+  {
+    ScopedEnv local("LOCALAPPDATA", nullptr);
+    ScopedEnv roaming("APPDATA", nullptr);
+    ScopedEnv profile("USERPROFILE", "C:\\Users\\p");
+    EXPECT_EQ(local_app_data_folder(), fs::path("C:\\Users\\p\\AppData\\Local"));
+    EXPECT_EQ(roaming_app_data_folder(), fs::path("C:\\Users\\p\\AppData\\Roaming"));
+    ScopedEnv no_profile("USERPROFILE", nullptr);
+    EXPECT_FALSE(local_app_data_folder());
+    EXPECT_FALSE(roaming_app_data_folder());
+  }
+}
+
+TEST(ProgramFolder, IsTheFolderOfTheRunningExecutable) {
+  fs::path p = program_folder();
+  EXPECT_TRUE(fs::is_regular_file(p / "common_tests.exe")) << p;
+}
+#else
+TEST(AppDataFolders, AbsentOffWindows) {
+  ScopedEnv local("LOCALAPPDATA", "/somewhere");
+  EXPECT_FALSE(local_app_data_folder());
+  EXPECT_FALSE(roaming_app_data_folder());
+}
+#endif
+
 using test_support::TempDir;
 
+#ifndef _WIN32
 TEST(PlayerDataFolder, ProgramFolderWhenWritableElseTheUserConfigurationFolder) {
   TempDir program, home, xdg;
   ScopedEnv h("HOME", home.path().c_str());
@@ -40,6 +101,26 @@ TEST(PlayerDataFolder, ProgramFolderWhenWritableElseTheUserConfigurationFolder) 
   EXPECT_TRUE(folder_writable(program.path()));
   EXPECT_TRUE(std::filesystem::is_empty(program.path())) << "the probe file is removed";
 }
+#else
+TEST(PlayerDataFolder, ProgramFolderWhenWritableElseTheRoamingAppData) {
+  TempDir program, roaming;
+  ScopedEnv appdata("APPDATA", path_to_utf8(roaming.path()).c_str());
+  EXPECT_EQ(player_data_folder(program.path()), program.path());
+  // A program folder that cannot be written (here: one that does not exist) sends the files to
+  // %APPDATA%\bgkestrel, created on the way.
+  EXPECT_EQ(player_data_folder(program / "not_there"), roaming / "bgkestrel");
+  EXPECT_TRUE(fs::is_directory(roaming / "bgkestrel"));
+  EXPECT_EQ(user_config_folder(), roaming / "bgkestrel");
+  EXPECT_FALSE(folder_writable(program / "not_there"));
+  EXPECT_TRUE(folder_writable(program.path()));
+  EXPECT_TRUE(fs::is_empty(program.path())) << "the probe file is removed";
+  ScopedEnv no_appdata("APPDATA", nullptr);
+  ScopedEnv no_profile("USERPROFILE", nullptr);
+  EXPECT_FALSE(user_config_folder());
+  EXPECT_EQ(player_data_folder(program / "not_there"), program / "not_there")
+      << "with no user folder the program folder is answered, so saving names it";
+}
+#endif
 
 }  // namespace
 }  // namespace common

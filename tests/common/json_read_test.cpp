@@ -56,8 +56,10 @@ TEST(ReadTextFile, RefusesWhatIsNotASmallRegularFile) {
     std::uintmax_t limit;
     std::string problem;
   };
-  const Case cases[] = {
+  const std::vector<Case> cases = {
+#ifndef _WIN32
       {"/dev/zero", kMaxInputFileBytes, "is not a regular file"},
+#endif
       {dir.path(), kMaxInputFileBytes, "is a directory"},
       {dir / "eleven.txt", 10, "is larger than its limit"},
       {dir / "missing.txt", kMaxInputFileBytes, "is missing"},

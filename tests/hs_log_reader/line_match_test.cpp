@@ -3,7 +3,9 @@
 #include "hs_log_reader/line_match.h"
 
 #include <gtest/gtest.h>
+#if BGK_HAVE_RE2
 #include <re2/re2.h>
+#endif
 
 #include <fstream>
 #include <random>
@@ -14,6 +16,8 @@
 
 namespace hs_log_reader::line_match {
 namespace {
+
+#if BGK_HAVE_RE2
 
 // The classes spelled out, so RE2 and the matchers agree on ASCII white space.
 #define S_ "[\\t\\n\\v\\f\\r ]"
@@ -30,8 +34,10 @@ RE2::Options bytes() {
 
 struct Oracle {
   RE2 create{"FULL_ENTITY - Creating ID=(\\d+) CardID=(" NS "+)", bytes()};
-  RE2 update{std::string("FULL_ENTITY - Updating \\[") + kDescriptor + " CardID=(" NS "+)", bytes()};
-  RE2 full{std::string("TAG_CHANGE Entity=\\[") + kDescriptor + " tag=(" NS "+) value=(" NS "+)", bytes()};
+  RE2 update{std::string("FULL_ENTITY - Updating \\[") + kDescriptor + " CardID=(" NS "+)",
+             bytes()};
+  RE2 full{std::string("TAG_CHANGE Entity=\\[") + kDescriptor + " tag=(" NS "+) value=(" NS "+)",
+           bytes()};
   RE2 simple{"TAG_CHANGE Entity=(" NS "+) tag=(" NS "+) value=(" NS "+)", bytes()};
   RE2 game_type{"DebugPrintGame\\(\\)" S_ "*-" S_ "*GameType=(GT_" NS "+)", bytes()};
   RE2 indent{"^" S_ "+tag=(" NS "+) value=(" NS "+)", bytes()};
@@ -129,15 +135,21 @@ void check_line(const std::string& line) {
 }
 
 const std::vector<std::string> kCrafted = {
-    "D 16:43:40.9630204 GameState.DebugPrintPower() - FULL_ENTITY - Creating ID=27 CardID=TB_BaconShop_HERO_PH",
+    "D 16:43:40.9630204 GameState.DebugPrintPower() - FULL_ENTITY - Creating ID=27 "
+    "CardID=TB_BaconShop_HERO_PH",
     "FULL_ENTITY - Creating ID=27 CardID=",
     "FULL_ENTITY - Creating ID= CardID=X FULL_ENTITY - Creating ID=3 CardID=Y",
-    "FULL_ENTITY - Updating [entityName=Rat Pack id=12 zone=HAND zonePos=2 cardId=CFM_316 player=7] CardID=CFM_316",
-    "TAG_CHANGE Entity=[entityName=UNKNOWN ENTITY [cardType=INVALID] id=57 zone=SETASIDE zonePos=0 cardId=BG29_813e player=2] tag=ZONE value=PLAY ",
-    "TAG_CHANGE Entity=[entityName=A id=1 zone=PLAY zonePos=0 cardId= player=2] tag=ZONE value=PLAY",
-    "TAG_CHANGE Entity=[entityName=A id=x id=5 zone=PLAY zonePos=1 cardId=C player=2] tag=T value=V",
+    "FULL_ENTITY - Updating [entityName=Rat Pack id=12 zone=HAND zonePos=2 cardId=CFM_316 "
+    "player=7] CardID=CFM_316",
+    "TAG_CHANGE Entity=[entityName=UNKNOWN ENTITY [cardType=INVALID] id=57 zone=SETASIDE zonePos=0 "
+    "cardId=BG29_813e player=2] tag=ZONE value=PLAY ",
+    "TAG_CHANGE Entity=[entityName=A id=1 zone=PLAY zonePos=0 cardId= player=2] tag=ZONE "
+    "value=PLAY",
+    "TAG_CHANGE Entity=[entityName=A id=x id=5 zone=PLAY zonePos=1 cardId=C player=2] tag=T "
+    "value=V",
     "TAG_CHANGE Entity=[entityName= id=5 zone=PLAY zonePos=1 cardId=C player=2] tag=T value=V",
-    "TAG_CHANGE Entity=[entityName=A id=5 zone=PLAY zonePos=1 cardId=C player=2] tag=T value=V DEF CHANGE",
+    "TAG_CHANGE Entity=[entityName=A id=5 zone=PLAY zonePos=1 cardId=C player=2] tag=T value=V DEF "
+    "CHANGE",
     "TAG_CHANGE Entity=GameEntity tag=TURN value=5 ",
     "TAG_CHANGE Entity=莉莉安·辛恩 tag=TURN value=1",
     "TAG_CHANGE Entity=GameEntity tag=TURN value=",
@@ -179,8 +191,9 @@ TEST(LineMatch, AgreesWithTheRegularExpressionsOnRealAndMutatedLines) {
   for (const auto& l : lines) check_line(l);
   // Seeded mutations around the pieces the matchers look for.
   std::mt19937 rng(20261220);
-  const std::vector<std::string> pieces = {" ", "[", "]", "=", "1", "0", " id=", " zone=", "x",
-                                           " tag=", " value=", "]", "\t", "_", "CardID="};
+  const std::vector<std::string> pieces = {" ",       "[",    "]",      "=", "1",
+                                           "0",       " id=", " zone=", "x", " tag=",
+                                           " value=", "]",    "\t",     "_", "CardID="};
   for (int round = 0; round < 20000; ++round) {
     std::string s = lines[rng() % lines.size()];
     int edits = 1 + static_cast<int>(rng() % 3);
@@ -197,8 +210,15 @@ TEST(LineMatch, AgreesWithTheRegularExpressionsOnRealAndMutatedLines) {
   }
 }
 
+#else
+// No RE2 for this compiler (MinGW): the comparison needs its oracle.
+TEST(LineMatch, AgreesWithTheRegularExpressionsOnCraftedLines) { GTEST_SKIP() << "no RE2"; }
+TEST(LineMatch, AgreesWithTheRegularExpressionsOnRealAndMutatedLines) { GTEST_SKIP() << "no RE2"; }
+#endif
+
 TEST(LineMatch, SplitsTheGamePrefixFromTheText) {
-  auto p = split_prefix("D 16:43:40.9630204 GameState.DebugPrintPower() -         tag=ZONE value=PLAY");
+  auto p =
+      split_prefix("D 16:43:40.9630204 GameState.DebugPrintPower() -         tag=ZONE value=PLAY");
   EXPECT_EQ(p.printer, "GameState.DebugPrintPower()");
   EXPECT_EQ(p.body, "        tag=ZONE value=PLAY");
   auto bare = split_prefix("    tag=ZONE value=PLAY");

@@ -179,11 +179,20 @@ TEST(GameSettingsFolders, EveryUserTheGameRanAsInEveryPrefix) {
   fs::create_directories(user(proton, "steamuser") / "Local/Blizzard/Hearthstone");
   fs::create_directories(user(other.path(), "carol") / "Local/Blizzard/Hearthstone");
 
+#ifndef _WIN32
+  // The machine's prefixes are searched only by a program running outside them.
   EXPECT_EQ(game_settings_folders(), (std::vector<fs::path>{
                                          user(wine, "alice") / "Local/Blizzard/Hearthstone",
                                          user(wine, "bob") / "Local/Blizzard/Hearthstone",
                                          user(proton, "steamuser") / "Local/Blizzard/Hearthstone",
                                      }));
+#else
+  {
+    ScopedEnv local("LOCALAPPDATA", test_support::utf8(home / "Local").c_str());
+    EXPECT_EQ(game_settings_folders(),
+              std::vector<fs::path>{home / "Local" / "Blizzard" / "Hearthstone"});
+  }
+#endif
   EXPECT_EQ(game_settings_folders(other.path()),
             std::vector<fs::path>{user(other.path(), "carol") / "Local/Blizzard/Hearthstone"});
   EXPECT_TRUE(game_settings_folders(home / "not_a_prefix").empty());

@@ -93,10 +93,41 @@ TEST(FindLatestPowerLog, NothingFound) {
   EXPECT_FALSE(find_latest_power_log({.file = logs / "missing.log"}));
 }
 
+#ifdef _WIN32
+TEST(DefaultLogPlaces, WindowsGivesTheGameFolderThenTheProfileFolder) {
+  CleanEnv clean;
+  TempDir profile;
+  ScopedEnv p("USERPROFILE", profile.path());
+  LogPlaces lp = default_log_places();
+  EXPECT_FALSE(lp.file);
+  const std::vector<fs::path> expected = {
+      fs::path("C:\\Program Files (x86)\\Hearthstone\\Logs"),
+      profile / "AppData/LocalLow/Blizzard Entertainment/Hearthstone/Logs"};
+  ASSERT_EQ(lp.places.size(), 2u);
+  EXPECT_EQ(lp.places[0], expected[0]);
+  EXPECT_EQ(lp.places[1].lexically_normal(), expected[1].lexically_normal());
+
+  // A session under the profile is found.
+  fs::path log = profile.path() / kGameLogs / kOlderSession / "Power.log";
+  write_file(log, "x\n");
+  auto found = find_latest_power_log(lp);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->lexically_normal(), log.lexically_normal());
+}
+
+TEST(DefaultLogPlaces, WindowsWithoutAProfileKeepsTheGameFolder) {
+  CleanEnv clean;
+  ScopedEnv p("USERPROFILE", nullptr);
+  LogPlaces lp = default_log_places();
+  ASSERT_EQ(lp.places.size(), 1u);
+  EXPECT_EQ(lp.places[0], fs::path("C:\\Program Files (x86)\\Hearthstone\\Logs"));
+}
+#else
+// The game under Wine and Proton: the prefixes of a Linux machine.
 TEST(DefaultLogPlaces, FindsTheGameInWineSteamAndLutrisPrefixes) {
   CleanEnv clean;
   TempDir home;
-  ScopedEnv h("HOME", home.path().c_str());
+  ScopedEnv h("HOME", home.path());
   fs::path wine = home / ".wine";
   fs::path steam = home / ".steam/steam/steamapps/compatdata/1234/pfx";
   fs::path lutris = home / "Games/battlenet";
@@ -123,7 +154,7 @@ TEST(DefaultLogPlaces, FindsTheGameInWineSteamAndLutrisPrefixes) {
 TEST(DefaultLogPlaces, WinePrefixComesFirstAndNoPrefixIsListedTwice) {
   CleanEnv clean;
   TempDir home, elsewhere;
-  ScopedEnv h("HOME", home.path().c_str());
+  ScopedEnv h("HOME", home.path());
   fs::create_directories(user_logs(elsewhere.path(), "carol"));
   fs::create_directories(user_logs(home / ".wine", "alice"));
   // Steam's usual layout: ~/.steam/steam is a link to ~/.local/share/Steam.
@@ -133,7 +164,7 @@ TEST(DefaultLogPlaces, WinePrefixComesFirstAndNoPrefixIsListedTwice) {
   fs::create_directory_symlink(steam_real, home / ".steam/steam");
 
   {
-    ScopedEnv wp("WINEPREFIX", elsewhere.path().c_str());
+    ScopedEnv wp("WINEPREFIX", elsewhere.path());
     LogPlaces lp = default_log_places();
     ASSERT_EQ(lp.places.size(), 6u);
     EXPECT_EQ(lp.places[1], user_logs(elsewhere.path(), "carol"));
@@ -141,7 +172,7 @@ TEST(DefaultLogPlaces, WinePrefixComesFirstAndNoPrefixIsListedTwice) {
   }
   {
     // WINEPREFIX naming ~/.wine itself (with a trailing slash, as shells often leave it).
-    ScopedEnv wp("WINEPREFIX", (home.path().string() + "/.wine/").c_str());
+    ScopedEnv wp("WINEPREFIX", home.path().string() + "/.wine/");
     LogPlaces lp = default_log_places();
     auto alice = std::count_if(lp.places.begin(), lp.places.end(), [&](const fs::path& p) {
       return p.string().find("alice") != std::string::npos;
@@ -158,15 +189,17 @@ TEST(DefaultLogPlaces, WinePrefixComesFirstAndNoPrefixIsListedTwice) {
 TEST(DefaultLogPlaces, NoPrefixesNoPlaces) {
   CleanEnv clean;
   TempDir home;
-  ScopedEnv h("HOME", home.path().c_str());
+  ScopedEnv h("HOME", home.path());
   fs::create_directories(home / ".wine");  // a prefix folder without drive_c
   EXPECT_TRUE(default_log_places().places.empty());
 }
 
+#endif
+
 TEST(DefaultLogPlaces, SettingReplacesTheSearch) {
   CleanEnv clean;
   TempDir home, logs;
-  ScopedEnv h("HOME", home.path().c_str());
+  ScopedEnv h("HOME", home.path());
   fs::create_directories(user_logs(home / ".wine", "alice"));
   write_file(logs / kOlderSession / "Power.log", "x\n");
   write_file(logs / kNewerSession / "Power.log", "x\n");
@@ -194,7 +227,7 @@ TEST(DefaultLogPlaces, SettingReplacesTheSearch) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ScopedEnv dir("BGKESTREL_LOG_DIR", c.setting.c_str());
+    ScopedEnv dir("BGKESTREL_LOG_DIR", c.setting);
     LogPlaces lp = default_log_places();
     EXPECT_EQ(lp.file, c.file);
     EXPECT_EQ(lp.places, c.places);
@@ -202,7 +235,7 @@ TEST(DefaultLogPlaces, SettingReplacesTheSearch) {
   }
 
   // The --log option wins over the environment variable.
-  ScopedEnv dir("BGKESTREL_LOG_DIR", logs.path().c_str());
+  ScopedEnv dir("BGKESTREL_LOG_DIR", logs.path());
   LogPlaces lp = default_log_places(logs / "elsewhere.log");
   EXPECT_EQ(lp.file, logs / "elsewhere.log");
   EXPECT_TRUE(lp.places.empty());

@@ -71,24 +71,59 @@ inline std::optional<std::filesystem::path> real_fixtures_dir() {
   return std::nullopt;
 }
 
+// A path as text in UTF-8, the encoding the program's own strings use on every system.
+inline std::string utf8(const std::filesystem::path& p) {
+  auto u = p.u8string();
+  return std::string(u.begin(), u.end());
+}
+
+#ifdef _WIN32
+// UTF-8 text in the system's wide form, through the path type's own UTF-8 conversion.
+inline std::wstring wide(const std::string& s) {
+  return std::filesystem::path(std::u8string(s.begin(), s.end())).native();
+}
+#endif
+
+// An environment variable of this process in UTF-8 (read wide on Windows); absent when unset.
+inline std::optional<std::string> get_env(const char* name) {
+#ifdef _WIN32
+  const wchar_t* v = _wgetenv(wide(name).c_str());
+  if (v == nullptr) return std::nullopt;
+  return utf8(std::filesystem::path(std::wstring(v)));
+#else
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+#endif
+}
+
+// Sets (or, with an absent value, removes) an environment variable of this process, in UTF-8,
+// seen by getenv and by the programs it starts.
+inline void set_env(const char* name, const char* value) {
+#ifdef _WIN32
+  // An empty value removes the variable on Windows; the program treats empty and unset alike.
+  _wputenv_s(wide(name).c_str(), value ? wide(value).c_str() : L"");
+#else
+  if (value) {
+    setenv(name, value, 1);
+  } else {
+    unsetenv(name);
+  }
+#endif
+}
+
 // Sets an environment variable for the life of the object.
 class ScopedEnv {
  public:
   ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
+    old_ = get_env(name);
+    set_env(name, value);
   }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
+  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
+  ScopedEnv(const char* name, const std::filesystem::path& value) : ScopedEnv(name, utf8(value)) {}
+  ~ScopedEnv() { set_env(name_, old_ ? old_->c_str() : nullptr); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
   const char* name_;
