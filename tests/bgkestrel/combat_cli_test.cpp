@@ -71,10 +71,9 @@ TEST(CombatCli, BenchPrintsTheRecordedChecksum) {
 namespace {
 
 TEST(CombatCli, SimulateTakesBoardsWithStats) {
-  auto r =
-      run("simulate --friendly \"Tavern Tempest 19/14 ds taunt|Sellemental 11/8 golden\" --enemy "
-          "\"Imp Gang Boss 2/4\" --seed 3 --iterations 300 --threads 2 --friendly-tier 5 "
-          "--enemy-health 4");
+  auto r = run({"simulate", "--friendly", "Tavern Tempest 19/14 ds taunt|Sellemental 11/8 golden",
+                "--enemy", "Imp Gang Boss 2/4", "--seed", "3", "--iterations", "300", "--threads",
+                "2", "--friendly-tier", "5", "--enemy-health", "4"});
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["forecast"]["win"], 100.0);
@@ -85,10 +84,9 @@ TEST(CombatCli, SimulateTakesBoardsWithStats) {
 
 TEST(CombatCli, SimulateBoardErrorsAreOneLineAndStatusTwo) {
   for (const char* board : {"Tavern Tempest 19/x", "Tavern Tempest 19/14 flying"}) {
-    auto r = test::run_bgkestrel(std::string("simulate --friendly \"") + board +
-                                 "\" --enemy \"Imp Gang Boss\" 2>&1 >/dev/null");
+    auto r = run({"simulate", "--friendly", board, "--enemy", "Imp Gang Boss"});
     EXPECT_EQ(r.status, 2) << board;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   }
 }
 
@@ -96,7 +94,7 @@ TEST(CombatCli, RealGameStateForecastsTheNextOpponentsSeenBoard) {
   const std::string log =
       std::string(BGK_REAL_FIXTURES_DIR) + "/battlegrounds_shopping.annotated.log";
   if (!std::filesystem::exists(log)) GTEST_SKIP() << "reference games not present";
-  auto r = run("state --seed 1 --replay " + log);
+  auto r = run({"state", "--seed", "1", "--replay", log});
   ASSERT_EQ(r.status, 0);
   auto j = nlohmann::json::parse(r.out);
   EXPECT_EQ(j["pace"]["max_gold"], 10);

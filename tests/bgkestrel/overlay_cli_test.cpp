@@ -81,13 +81,16 @@ TEST(BgkestrelHeadless, StartedBeforeTheGameItWaitsThenFollowsTheLog) {
 // Given no display at all: the windows cannot open, which is said, with the way out. (GTK keeps
 // what its failed start allocated; the leak checker is not asked about GTK's memory.)
 TEST(BgkestrelWindows, WithoutADisplayTheProgramSaysWhyAndEnds) {
-  auto r =
-      run("env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 " + bgkestrel() + " 2>&1");
+  test_support::RunOptions o;
+  o.env = {{"DISPLAY", std::nullopt},
+           {"WAYLAND_DISPLAY", std::nullopt},
+           {"ASAN_OPTIONS", "detect_leaks=0"}};
+  auto r = test::run_bgkestrel({}, o);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out.rfind("ERROR: ", 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("GTK 3 with WebKitGTK 4.1"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("--headless"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("BG KESTREL OVERLAY"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("GTK 3 with WebKitGTK 4.1"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+  EXPECT_EQ((r.out + r.err).find("BG KESTREL OVERLAY"), std::string::npos) << r.out;
 }
 
 }  // namespace
