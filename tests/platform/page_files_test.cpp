@@ -15,8 +15,14 @@ TEST(PageFiles, OnlyFilesInsideThePageFolderAreServed) {
   test_support::write_file(root / "img" / "logo.png", "png");
   test_support::write_file(root / "my page.html", "<p>");
   test_support::write_file(dir / "secret.txt", "secret");
-  std::filesystem::create_directory_symlink(dir.path(), root / "up");
-  std::filesystem::create_symlink(dir / "secret.txt", root / "link.txt");
+  // Windows without the right to make links (and Wine) cannot set up the two link cases.
+  std::error_code dir_link, file_link;
+  std::filesystem::create_directory_symlink(dir.path(), root / "up", dir_link);
+  std::filesystem::create_symlink(dir / "secret.txt", root / "link.txt", file_link);
+#ifndef _WIN32
+  ASSERT_FALSE(dir_link || file_link) << "links are part of this test on POSIX systems";
+#endif
+  const bool links = !dir_link && !file_link;
 
   struct Case {
     const char* uri_path;
@@ -45,6 +51,8 @@ TEST(PageFiles, OnlyFilesInsideThePageFolderAreServed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri_path);
+    const std::string uri = c.uri_path;
+    if (!links && (uri == "/up/secret.txt" || uri == "/link.txt")) continue;
     auto got = resolve_page_file(root, c.uri_path);
     if (c.served) {
       ASSERT_TRUE(got.has_value());
