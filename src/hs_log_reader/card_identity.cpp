@@ -12,10 +12,9 @@ namespace hs_log_reader {
 namespace {
 
 constexpr std::array<std::string_view, 12> kIgnorePrefixes{
-    "TB_BaconShop_HERO_PH",   "TB_BaconShop_HP_",     "TB_BaconShop_8P_",
-    "TB_BaconShopBob_",       "TB_BaconShop_LockAll", "TB_BaconShop_DragBuy",
-    "TB_BaconShop_DragSell",  "TB_BaconShopTechUp",   "TB_BaconShop_Reroll",
-    "TB_BaconShop_8p_Reroll", "TB_BaconShop_3ofKind", "BG_Consumed",
+    "TB_BaconShop_HERO_PH", "TB_BaconShop_HP_",       "TB_BaconShop_8P_",      "TB_BaconShopBob_",
+    "TB_BaconShop_LockAll", "TB_BaconShop_DragBuy",   "TB_BaconShop_DragSell", "TB_BaconShopTechUp",
+    "TB_BaconShop_Reroll",  "TB_BaconShop_8p_Reroll", "TB_BaconShop_3ofKind",  "BG_Consumed",
 };
 
 bool is_alnum(char c) {
@@ -74,8 +73,7 @@ std::string _resolve_hero_name(const ReferenceData& ref, std::string_view cid,
   return fallback;
 }
 
-std::optional<std::string> _resolve_hero_skin_name(const ReferenceData& ref,
-                                                   std::string_view cid) {
+std::optional<std::string> _resolve_hero_skin_name(const ReferenceData& ref, std::string_view cid) {
   if (cid.empty() || skin_suffix_length(cid) == 0) return std::nullopt;
   const auto* skin = lookup(ref.hero_id_to_name, cid);
   if (!skin) return std::nullopt;

@@ -26,8 +26,7 @@ struct MinionStats {
 std::string _base_hero_cardid(std::string_view cid);
 std::string _resolve_hero_name(const ReferenceData& ref, std::string_view cid,
                                std::optional<std::string_view> fallback_name);
-std::optional<std::string> _resolve_hero_skin_name(const ReferenceData& ref,
-                                                   std::string_view cid);
+std::optional<std::string> _resolve_hero_skin_name(const ReferenceData& ref, std::string_view cid);
 bool _is_ui_card(std::string_view card_id);
 // The interface test of one entity: `_is_ui_card` of its card id, except that a card a hero
 // power made (its id begins with the hero power's, as "TB_BaconShop_HP_047t") is a real card.

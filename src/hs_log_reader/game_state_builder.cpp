@@ -26,13 +26,20 @@ int64_t int_tag(const TagMap& t, TagId id, int64_t d) {
 
 int64_t shop_size(int64_t tier) {
   switch (tier) {
-    case 1: return 3;
-    case 2: return 4;
-    case 3: return 4;
-    case 4: return 5;
-    case 5: return 5;
-    case 6: return 6;
-    default: return 7;
+    case 1:
+      return 3;
+    case 2:
+      return 4;
+    case 3:
+      return 4;
+    case 4:
+      return 5;
+    case 5:
+      return 5;
+    case 6:
+      return 6;
+    default:
+      return 7;
   }
 }
 
@@ -139,8 +146,7 @@ void GameStateBuilder::_turn(MatchSnapshot& s, Pass& p) {
   // The game sets the recruit board at the end of the combat half, just before the turn moves
   // on, so that marker alone would lag a half-turn behind: the main-start step counts as well.
   bool visual = r.board_visual_combat_at_turn > 0 || r.board_visual_recruit_at_turn > 0;
-  p.recruit_live = r.main_start_at_turn >= p.g ||
-                   (visual && r.board_visual_recruit_at_turn >= p.g);
+  p.recruit_live = r.main_start_at_turn >= p.g || (visual && r.board_visual_recruit_at_turn >= p.g);
   if (r.committed_bg_turn == 0) {
     r.committed_bg_turn = p.raw_turn;
   } else if (p.raw_turn > r.committed_bg_turn && p.recruit_live) {
@@ -159,19 +165,18 @@ void GameStateBuilder::_turn_debug(const MatchSnapshot& s, const Pass& p) {
   if (r._last_turn_debug_state && *r._last_turn_debug_state == sig) return;
   r._last_turn_debug_state = sig;
   const std::string* per_player = p.friendly_row ? p.friendly_row->get(kTURN) : nullptr;
-  std::string line = "[" + common::local_time_hms() + "] HS_TURN_tag=" + df::tag_text(turn_tag) +
-                     " per_player_TURN=" + df::tag_text(per_player) +
-                     " game_turn_raw=" + std::to_string(p.g) + " phase=" + parity +
-                     " board_visual_recruit_at_turn=" +
-                     std::to_string(r.board_visual_recruit_at_turn) +
-                     " board_visual_combat_at_turn=" +
-                     std::to_string(r.board_visual_combat_at_turn) +
-                     " recruit_live=" + df::b(p.recruit_live) +
-                     " main_start_at_turn=" + std::to_string(r.main_start_at_turn) +
-                     " main_action_at_turn=" + std::to_string(r.main_action_at_turn) +
-                     " formula_raw_bg=" + std::to_string(p.raw_turn) +
-                     " committed=" + std::to_string(r.committed_bg_turn) +
-                     " >>> OVERLAY_SHOWS=" + std::to_string(s.turn);
+  std::string line =
+      "[" + common::local_time_hms() + "] HS_TURN_tag=" + df::tag_text(turn_tag) +
+      " per_player_TURN=" + df::tag_text(per_player) + " game_turn_raw=" + std::to_string(p.g) +
+      " phase=" + parity +
+      " board_visual_recruit_at_turn=" + std::to_string(r.board_visual_recruit_at_turn) +
+      " board_visual_combat_at_turn=" + std::to_string(r.board_visual_combat_at_turn) +
+      " recruit_live=" + df::b(p.recruit_live) +
+      " main_start_at_turn=" + std::to_string(r.main_start_at_turn) +
+      " main_action_at_turn=" + std::to_string(r.main_action_at_turn) +
+      " formula_raw_bg=" + std::to_string(p.raw_turn) +
+      " committed=" + std::to_string(r.committed_bg_turn) +
+      " >>> OVERLAY_SHOWS=" + std::to_string(s.turn);
   common::append_diag_lines(diag_.working / "bg_turn_debug.txt", {line});
 }
 
@@ -181,7 +186,8 @@ void GameStateBuilder::_game_type_and_anomaly(MatchSnapshot& s) {
   s.is_battlegrounds = is_bg_game_type(s.game_type);
   if (!s.is_battlegrounds && s.game_type == -1) {
     for (const auto& e : r.entities()) {
-      if (e.card_id && (e.card_id->starts_with("TB_BaconShop") || _is_bg_minion_cardid(*e.card_id))) {
+      if (e.card_id &&
+          (e.card_id->starts_with("TB_BaconShop") || _is_bg_minion_cardid(*e.card_id))) {
         s.is_battlegrounds = true;
         break;
       }
@@ -239,21 +245,20 @@ void GameStateBuilder::_cr_debug(const MatchSnapshot& s, const Pass& p) {
   std::string eraw = e ? df::opt_int(e->health_raw) : "None";
   std::string place = df::opt_int(s.leaderboard_place);
   bool game_over = r.current_step && *r.current_step == "FINAL_GAMEOVER";
-  std::string sig = s.phase + "|" + std::to_string(s.health) + "|" +
-                    std::to_string(p.raw_health) + "|" + dead + "|" + eraw + "|" + lethal +
-                    "|" + place + "|" + df::b(s.player_eliminated) + "|" + df::b(game_over);
+  std::string sig = s.phase + "|" + std::to_string(s.health) + "|" + std::to_string(p.raw_health) +
+                    "|" + dead + "|" + eraw + "|" + lethal + "|" + place + "|" +
+                    df::b(s.player_eliminated) + "|" + df::b(game_over);
   if (r._last_cr_debug_state && *r._last_cr_debug_state == sig) return;
   r._last_cr_debug_state = sig;
-  std::string line = "[" + common::local_time_hms() + "] phase=" + s.phase +
-                     " bg_turn=" + std::to_string(s.turn) +
-                     " YOUR_total_hp=" + std::to_string(s.health) +
-                     " YOUR_raw_health=" + std::to_string(p.raw_health) +
-                     " armor=" + std::to_string(p.armor) + " place=" + place +
-                     " mode=" + s.mode + " player_eliminated=" + df::b(s.player_eliminated) +
-                     " game_over=" + df::b(game_over) +
-                     " | ENEMY name=" + (e ? df::q(e->name) : std::string("None")) +
-                     " dead=" + dead + " health=" + ehealth + " health_raw=" + eraw +
-                     " lethal=" + lethal + " enemy_info_present=" + df::b(e.has_value());
+  std::string line =
+      "[" + common::local_time_hms() + "] phase=" + s.phase + " bg_turn=" + std::to_string(s.turn) +
+      " YOUR_total_hp=" + std::to_string(s.health) +
+      " YOUR_raw_health=" + std::to_string(p.raw_health) + " armor=" + std::to_string(p.armor) +
+      " place=" + place + " mode=" + s.mode + " player_eliminated=" + df::b(s.player_eliminated) +
+      " game_over=" + df::b(game_over) +
+      " | ENEMY name=" + (e ? df::q(e->name) : std::string("None")) + " dead=" + dead +
+      " health=" + ehealth + " health_raw=" + eraw + " lethal=" + lethal +
+      " enemy_info_present=" + df::b(e.has_value());
   common::append_diag_lines(diag_.working / "bg_cr_debug.txt", {line});
 }
 

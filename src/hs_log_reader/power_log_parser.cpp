@@ -149,8 +149,8 @@ void PowerLogParser::parse_line(std::string_view line) {
     return;
   }
   // 6. A tag change on an entity id, the game or a player by name.
-  if (auto t = hits.tag_change != npos ? lm::tag_change_simple(line, hits.tag_change)
-                                       : std::nullopt) {
+  if (auto t =
+          hits.tag_change != npos ? lm::tag_change_simple(line, hits.tag_change) : std::nullopt) {
     if (common::all_digits(t->entity)) {
       if (auto eid = lm::leading_number(t->entity)) registry.set_tag(*eid, t->tag, t->value);
     } else if (t->entity == "GameEntity") {

@@ -20,7 +20,9 @@ oj ordered_map(const OrderedTextMap<V>& m) {
 }
 
 oj choice_json(const DiscoverChoice& c) {
-  return oj{{"name", c.name}, {"card_id", c.card_id}, {"entity_id", c.entity_id},
+  return oj{{"name", c.name},
+            {"card_id", c.card_id},
+            {"entity_id", c.entity_id},
             {"zone_pos", c.zone_pos}};
 }
 
@@ -44,14 +46,22 @@ oj to_json(const EnemyInfo& e) {
   oj teammate = nullptr;
   if (e.teammate) {
     const Teammate& t = *e.teammate;
-    teammate = oj{{"name", t.name}, {"player_id", opt(t.player_id)}, {"health", t.health},
-                  {"health_raw", opt(t.health_raw)}, {"dead", t.dead}};
+    teammate = oj{{"name", t.name},
+                  {"player_id", opt(t.player_id)},
+                  {"health", t.health},
+                  {"health_raw", opt(t.health_raw)},
+                  {"dead", t.dead}};
   }
-  return oj{{"name", e.name},           {"player_name", opt(e.player_name)},
-            {"player_id", e.player_id}, {"health", e.health},
-            {"health_raw", opt(e.health_raw)}, {"damage", e.damage},
-            {"dead", e.dead},           {"lethal", e.lethal},
-            {"teammate", teammate},     {"tavern_tier", e.tavern_tier}};
+  return oj{{"name", e.name},
+            {"player_name", opt(e.player_name)},
+            {"player_id", e.player_id},
+            {"health", e.health},
+            {"health_raw", opt(e.health_raw)},
+            {"damage", e.damage},
+            {"dead", e.dead},
+            {"lethal", e.lethal},
+            {"teammate", teammate},
+            {"tavern_tier", e.tavern_tier}};
 }
 
 oj to_json(const DiscoverEvent& e) {
@@ -64,7 +74,8 @@ oj to_json(const DiscoverEvent& e) {
   } else if (e.status == "pending") {
     oj pending = oj::array();
     for (const auto& p : e.pending) {
-      pending.push_back(oj{{"name", p.name}, {"card_id", p.card_id}, {"zone_pos", opt(p.zone_pos)}});
+      pending.push_back(
+          oj{{"name", p.name}, {"card_id", p.card_id}, {"zone_pos", opt(p.zone_pos)}});
     }
     out["pending"] = pending;
   }
@@ -77,13 +88,15 @@ oj MatchSnapshot::to_json() const {
   for (const auto& e : hand) cards_hand.push_back(hs_log_reader::to_json(e));
   oj pulls = oj::array();
   for (const auto& p : discover_pool_pulls) {
-    pulls.push_back(oj{{"name", p.name}, {"cid", p.cid}, {"entity_id", p.entity_id},
-                       {"source", p.source}});
+    pulls.push_back(
+        oj{{"name", p.name}, {"cid", p.cid}, {"entity_id", p.entity_id}, {"source", p.source}});
   }
   oj anomaly_json = nullptr;
   if (anomaly) {
-    anomaly_json = oj{{"name", anomaly->name}, {"card_id", anomaly->card_id},
-                      {"text", anomaly->text}, {"scope", anomaly->scope},
+    anomaly_json = oj{{"name", anomaly->name},
+                      {"card_id", anomaly->card_id},
+                      {"text", anomaly->text},
+                      {"scope", anomaly->scope},
                       {"effect", anomaly->effect}};
   }
   oj meta = oj{{"friendly_name", _meta.friendly_name},

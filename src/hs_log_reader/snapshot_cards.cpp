@@ -73,14 +73,13 @@ void GameStateBuilder::_duos_trace(const MatchSnapshot& s, const Pass& p) {
     for (const EntityRecord* e : in_play) {
       std::string_view c = cid_of(*e);
       std::string kind = (_is_ui_card(c) || _is_hero_card(ref(), c)) ? "ui/hero"
-                         : (e->zone_pos.value_or(-1) == 0)             ? "slot0"
-                                                                       : "BOARD";
-      common::console_line("[duos_diag]   eid=" + std::to_string(e->id) +
-                           " player=" + df::opt_int(e->player) +
-                           " zone_pos=" + df::opt_int(e->zone_pos) + " kind=" + kind +
-                           " cid=" + std::string(c) +
-                           " name=" + df::q(_resolve_card_name(ref(), *e, &registry)) +
-                           " tags=" + tags_repr(registry, e->tags));
+                         : (e->zone_pos.value_or(-1) == 0)           ? "slot0"
+                                                                     : "BOARD";
+      common::console_line(
+          "[duos_diag]   eid=" + std::to_string(e->id) + " player=" + df::opt_int(e->player) +
+          " zone_pos=" + df::opt_int(e->zone_pos) + " kind=" + kind + " cid=" + std::string(c) +
+          " name=" + df::q(_resolve_card_name(ref(), *e, &registry)) +
+          " tags=" + tags_repr(registry, e->tags));
     }
   } catch (const std::exception& ex) {
     common::console_line(std::string("[duos_diag] ERROR: ") + ex.what());
@@ -227,7 +226,8 @@ void GameStateBuilder::_hand_by_pid_trace(int64_t) {
   std::vector<Row> rows;
   for (const auto& e : r.entities()) {
     if (!zone_is(e, "HAND") || !e.player) continue;
-    auto it = std::find_if(rows.begin(), rows.end(), [&](const Row& x) { return x.pid == *e.player; });
+    auto it =
+        std::find_if(rows.begin(), rows.end(), [&](const Row& x) { return x.pid == *e.player; });
     if (it == rows.end()) {
       rows.push_back({*e.player, 1, &e});
     } else {
@@ -241,10 +241,9 @@ void GameStateBuilder::_hand_by_pid_trace(int64_t) {
     const EntityRecord& e = *rows[i].first;
     std::string cid(cid_of(e).substr(0, 18));
     if (i) line += " | ";
-    line += "pid" + std::to_string(rows[i].pid) + ":" + std::to_string(rows[i].count) + "(" +
-            cid + " pool=" + df::tag_text(e.tags.get(kIS_BACON_POOL_MINION)) +
-            " atk=" + df::tag_text(e.tags.get(kATK)) +
-            " hp=" + df::tag_text(e.tags.get(kHEALTH)) +
+    line += "pid" + std::to_string(rows[i].pid) + ":" + std::to_string(rows[i].count) + "(" + cid +
+            " pool=" + df::tag_text(e.tags.get(kIS_BACON_POOL_MINION)) +
+            " atk=" + df::tag_text(e.tags.get(kATK)) + " hp=" + df::tag_text(e.tags.get(kHEALTH)) +
             " spell=" + df::b(e.tags.has(kSPELL_SCHOOL)) + ")";
   }
   common::console_line(line);

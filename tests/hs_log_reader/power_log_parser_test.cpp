@@ -74,8 +74,9 @@ TEST(PowerLogParser, OnlyTheBracketedFormMovesZonesAndKeepsKnownFields) {
   f.feed({P("TAG_CHANGE Entity=57 tag=ZONE value=PLAY")});
   EXPECT_FALSE(f.e(57).zone.has_value());
   EXPECT_EQ(f.e(57).tags.value(kZONE), "PLAY");
-  f.feed({P("TAG_CHANGE Entity=[entityName=Rat id=57 zone=HAND zonePos=3 cardId=BG_X_1 "
-            "player=7] tag=ZONE value=PLAY DEF CHANGE")});
+  f.feed(
+      {P("TAG_CHANGE Entity=[entityName=Rat id=57 zone=HAND zonePos=3 cardId=BG_X_1 "
+         "player=7] tag=ZONE value=PLAY DEF CHANGE")});
   EXPECT_EQ(*f.e(57).zone, "PLAY");
   EXPECT_EQ(*f.e(57).zone_pos, 3);
   EXPECT_EQ(*f.e(57).player, 7);
@@ -150,8 +151,9 @@ TEST(PowerLogParser, BlockTagLinesGoToTheEntityOfTheirHeader) {
 
 TEST(PowerLogParser, UnrevealedEntitiesStillMove) {
   Fixture f;
-  f.feed({P("TAG_CHANGE Entity=[entityName=UNKNOWN ENTITY [cardType=INVALID] id=57 zone=SETASIDE "
-            "zonePos=0 cardId=BG29_813e player=2] tag=ZONE value=PLAY ")});
+  f.feed(
+      {P("TAG_CHANGE Entity=[entityName=UNKNOWN ENTITY [cardType=INVALID] id=57 zone=SETASIDE "
+         "zonePos=0 cardId=BG29_813e player=2] tag=ZONE value=PLAY ")});
   EXPECT_EQ(*f.e(57).zone, "PLAY");
   EXPECT_EQ(*f.e(57).card_id, "BG29_813e");
   EXPECT_FALSE(f.e(57).name.has_value());
@@ -161,8 +163,7 @@ TEST(PowerLogParser, UnrevealedEntitiesStillMove) {
 TEST(PowerLogParser, FriendlyLatchIsTheFirstHeroChangeAndFollowsOnlyItsOwnPlayer) {
   Fixture f;
   f.feed({P("FULL_ENTITY - Creating ID=40 CardID=TB_BaconShop_HERO_40"),
-          P("    tag=CONTROLLER value=2"),
-          P("TAG_CHANGE Entity=Me#1 tag=HERO_ENTITY value=40 "),
+          P("    tag=CONTROLLER value=2"), P("TAG_CHANGE Entity=Me#1 tag=HERO_ENTITY value=40 "),
           P("TAG_CHANGE Entity=Bob tag=HERO_ENTITY value=41 ")});
   EXPECT_EQ(*f.r.friendly_name, "Me#1");
   EXPECT_EQ(f.r.friendly_hero_entity_id, 40);
@@ -252,11 +253,12 @@ TEST(PowerLogParser, GameTypeLines) {
 TEST(PowerLogParser, AnnouncedChoicesOpenAndCloseByTheirId) {
   std::string choices = "D 1:2:3.4 GameState.DebugPrintEntityChoices() - ";
   Fixture f;
-  f.feed({choices + "id=3 Player=Me#1 TaskList=64 ChoiceType=GENERAL CountMin=1 CountMax=1",
-          choices + "  Source=[entityName=Triple Reward id=90 zone=PLAY zonePos=0 cardId=X player=2]",
-          choices + "  Entities[0]=[entityName=A id=82 zone=SETASIDE zonePos=0 cardId=BG1_1 player=2]",
-          choices + "  Entities[1]=[entityName=UNKNOWN ENTITY [cardType=INVALID] id=83 "
-                    "zone=SETASIDE zonePos=0 cardId= player=2]"});
+  f.feed(
+      {choices + "id=3 Player=Me#1 TaskList=64 ChoiceType=GENERAL CountMin=1 CountMax=1",
+       choices + "  Source=[entityName=Triple Reward id=90 zone=PLAY zonePos=0 cardId=X player=2]",
+       choices + "  Entities[0]=[entityName=A id=82 zone=SETASIDE zonePos=0 cardId=BG1_1 player=2]",
+       choices + "  Entities[1]=[entityName=UNKNOWN ENTITY [cardType=INVALID] id=83 "
+                 "zone=SETASIDE zonePos=0 cardId= player=2]"});
   ASSERT_TRUE(f.r.open_choice.has_value());
   EXPECT_EQ(f.r.open_choice->player, "Me#1");
   EXPECT_EQ(f.r.open_choice->choice_type, "GENERAL");
@@ -274,10 +276,13 @@ TEST(PowerLogParser, AnnouncedChoicesOpenAndCloseByTheirId) {
 
 TEST(PowerLogParser, NeverFailsOnOddLines) {
   Fixture f;
-  for (const std::string& l : std::vector<std::string>{"", " ", "\t", "TAG_CHANGE Entity=", "FULL_ENTITY - Creating ID=99999999999999999999 CardID=X",
-                        "    tag= value=", P("Player EntityID=x"), P("SHOW_ENTITY - Updating Entity=[x] CardID=Y"),
-                        "D 1:2:3.4 GameState.DebugPrintEntityChoices() -   Entities[0]=[nothing",
-                        "D 1:2:3.4 GameState.DebugPrintGame() - PlayerID=, PlayerName="}) {
+  for (const std::string& l : std::vector<std::string>{
+           "", " ", "\t",
+           "TAG_CHANGE Entity=", "FULL_ENTITY - Creating ID=99999999999999999999 CardID=X",
+           "    tag= value=", P("Player EntityID=x"),
+           P("SHOW_ENTITY - Updating Entity=[x] CardID=Y"),
+           "D 1:2:3.4 GameState.DebugPrintEntityChoices() -   Entities[0]=[nothing",
+           "D 1:2:3.4 GameState.DebugPrintGame() - PlayerID=, PlayerName="}) {
     f.parser.parse_line(l);
   }
   EXPECT_TRUE(f.r.entities().empty());

@@ -17,7 +17,8 @@ std::vector<std::string> names(const std::vector<CardEntry>& v) {
 
 std::shared_ptr<ReferenceData> cards() {
   auto ref = std::make_shared<ReferenceData>();
-  for (int i = 0; i < 40; ++i) ref->card_id_to_name["BG1_" + std::to_string(i)] = "M" + std::to_string(i);
+  for (int i = 0; i < 40; ++i)
+    ref->card_id_to_name["BG1_" + std::to_string(i)] = "M" + std::to_string(i);
   return ref;
 }
 
@@ -199,8 +200,9 @@ TEST(SnapshotDiscover, OfferedCardsSetAsideForTheFriendlyPlayer) {
     std::vector<int64_t> positions;
     std::vector<std::string> expected;  // empty: no picker
   };
-  for (const Case& c : {Case{{3, 1, 2}, {"M1", "M2", "M3"}}, Case{{1}, {}},
-                        Case{{1, 2, 3, 4, 4}, {}}, Case{{0, 5}, {}}, Case{{0, 1, 2}, {"M1", "M2"}}}) {
+  for (const Case& c :
+       {Case{{3, 1, 2}, {"M1", "M2", "M3"}}, Case{{1}, {}}, Case{{1, 2, 3, 4, 4}, {}},
+        Case{{0, 5}, {}}, Case{{0, 1, 2}, {"M1", "M2"}}}) {
     Match m(cards());
     m.latch_friendly();
     m.game_turn(6);
