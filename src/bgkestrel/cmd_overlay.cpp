@@ -81,6 +81,20 @@ PlayerFiles player_files() {
   return {config, config.parent_path() / hs::kLearnedCardsFile};
 }
 
+std::unique_ptr<bo::OverlayAPI> make_bridge(bo::Subsystems& sub, platform::WindowToolkit& toolkit,
+                                            const PlayerFiles& files,
+                                            const std::optional<std::filesystem::path>& log) {
+  bo::ApiOptions opts;
+  opts.config_path = files.config;
+  opts.make_reader = bo::log_reader_factory(log, sub.reference, files.learned_cards);
+  try {
+    return std::make_unique<bo::OverlayAPI>(*sub.context, toolkit, opts);
+  } catch (const std::exception& e) {
+    std::cerr << "bgkestrel: overlay_config.json: " << e.what() << "\n";
+    return nullptr;
+  }
+}
+
 int run_headless(const std::optional<std::string>& log) {
   // The overlay runs in its program folder, as it does with windows; a relative --log is taken
   // from where the command was given.
@@ -91,21 +105,13 @@ int run_headless(const std::optional<std::string>& log) {
   const auto files = player_files();
   auto sub = load_overlay({}, files.learned_cards);
   platform::HeadlessToolkit toolkit;
-  bo::ApiOptions opts;
-  opts.config_path = files.config;
-  opts.make_reader = bo::log_reader_factory(log_path, sub->reference, files.learned_cards);
   // The screen is measured as the windowed start-up does; without windows it is only reported.
   bo::ScreenSize screen = bo::measure_screen(nullptr);
   common::console_tagged("overlay", "headless: no windows (screen taken as " +
                                         std::to_string(screen.width) + "x" +
                                         std::to_string(screen.height) + ")");
-  std::unique_ptr<bo::OverlayAPI> api;
-  try {
-    api = std::make_unique<bo::OverlayAPI>(*sub->context, toolkit, opts);
-  } catch (const std::exception& e) {
-    std::cerr << "bgkestrel: overlay_config.json: " << e.what() << "\n";
-    return 1;
-  }
+  auto api = make_bridge(*sub, toolkit, files, log_path);
+  if (!api) return 1;
   common::console_tagged("overlay", "headless: starting hs_log_reader\xE2\x80\xA6");
   auto answer = api->start_reader();
   common::console_tagged("overlay", "reader start result: " + common::json_dump(answer));

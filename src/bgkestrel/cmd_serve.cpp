@@ -100,16 +100,8 @@ int run_serve(const ServeArgs& a) {
   }
   toolkit->set_relaunch_args(again);
 
-  bo::ApiOptions opts;
-  opts.config_path = files.config;
-  opts.make_reader = bo::log_reader_factory(log_path, sub->reference, files.learned_cards);
-  std::unique_ptr<bo::OverlayAPI> api;
-  try {
-    api = std::make_unique<bo::OverlayAPI>(*sub->context, *toolkit, opts);
-  } catch (const std::exception& e) {
-    std::cerr << "bgkestrel: overlay_config.json: " << e.what() << "\n";
-    return 1;
-  }
+  auto api = make_bridge(*sub, *toolkit, files, log_path);
+  if (!api) return 1;
   api_ptr.store(api.get());
 
   if (!bo::missing_pages(overlay_dir).empty())

@@ -50,16 +50,8 @@ int run_windowed(const std::vector<std::string>& args, const std::optional<std::
   }
   const auto& folders = sub->folders;
   bo::ScreenSize screen = bo::measure_screen(toolkit.get());
-  bo::ApiOptions opts;
-  opts.config_path = files.config;
-  opts.make_reader = bo::log_reader_factory(log_path, sub->reference, files.learned_cards);
-  std::unique_ptr<bo::OverlayAPI> api;
-  try {
-    api = std::make_unique<bo::OverlayAPI>(*sub->context, *toolkit, opts);
-  } catch (const std::exception& e) {
-    std::cerr << "bgkestrel: overlay_config.json: " << e.what() << "\n";
-    return 1;
-  }
+  auto api = make_bridge(*sub, *toolkit, files, log_path);
+  if (!api) return 1;
   bo::AppOptions app;
   app.overlay_dir = folders.resource / "overlay";
   app.screen = screen;

@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "bg_overlay/overlay_api.h"
+#include "bg_overlay/startup.h"
 
 namespace bgkestrel {
 
@@ -44,6 +48,13 @@ struct PlayerFiles {
   std::filesystem::path learned_cards;
 };
 PlayerFiles player_files();
+
+// The bridge of an overlay mode over `toolkit`: the settings and learned cards of `files`, the
+// log reader following `log` (else the search). A settings file it cannot use is said in one
+// line and gives null.
+std::unique_ptr<bg_overlay::OverlayAPI> make_bridge(
+    bg_overlay::Subsystems& sub, platform::WindowToolkit& toolkit, const PlayerFiles& files,
+    const std::optional<std::filesystem::path>& log);
 
 int run_headless(const std::optional<std::string>& log);
 // `bgkestrel [--log PATH]`: the overlay in its windows; `args` are the program's own arguments,
