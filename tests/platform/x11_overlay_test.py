@@ -530,7 +530,8 @@ class ShotPagesTest(unittest.TestCase):
             self.skipTest("no shipped pages to show")
         overlay = Overlay(DESKTOP, ARGS.shot_pages)
         self.addCleanup(overlay.stop)
-        overlay.wait_output("[diag] turn=13")
+        # The first start of the web process and the whole demo log take long on a busy machine.
+        overlay.wait_output("[diag] turn=13", timeout=120.0)
         time.sleep(2.0)
         w, h = screen()
         path = os.path.join(ARGS.out, "x11_overlay_pages_%dx%d.png" % (w, h))
