@@ -143,7 +143,11 @@ class Overlay:
             return f.read()
 
     def wait_output(self, text, timeout=30.0, count=1):
-        wait_until(repr(text), lambda: self.output().count(text) >= count, timeout)
+        try:
+            wait_until(repr(text), lambda: self.output().count(text) >= count, timeout)
+        except AssertionError as e:
+            tail = "\n".join(self.output().splitlines()[-15:])
+            raise AssertionError("%s; the program's last lines:\n%s" % (e, tail)) from None
 
     def wait_ready(self):
         for name in ("TopLeft", "TopRight", "Left", "Right"):
@@ -278,7 +282,8 @@ class WindowsTest(OverlayCase):
         self.overlay.wait_preset("collapse left in left")
 
     def test_demo_match_on_the_whole_screen(self):
-        self.overlay.wait_output("[diag] turn=13")
+        # The whole demo log and five pages drawn in software take long on a busy machine.
+        self.overlay.wait_output("[diag] turn=13", timeout=120.0)
         time.sleep(1.5)  # the next push has been drawn
         w, h = screen()
         path = os.path.join(ARGS.out, "x11_overlay_demo_%dx%d.png" % (w, h))
