@@ -15,12 +15,15 @@ struct EngineFixture {
   std::filesystem::path data = std::filesystem::path(BGK_SOURCE_DIR) / "data";
   common::Folders folders{data, data, std::nullopt};
   se::Engine engine = se::Engine::load(folders);
-  se::Grader grader{engine.cards, se::_load_tribe_lookup(common::Folders{data, data, std::nullopt})};
+  se::Grader grader{engine.cards,
+                    se::_load_tribe_lookup(common::Folders{data, data, std::nullopt})};
   nlohmann::json state = {
       {"board",
-       {"Brann Bronzebeard", "Titus Rivendare", "Whelp Smuggler", "Tavern Tempest", "Party Elemental",
-        "Kalecgos, Arcane Aspect", "Foe Reaper 4000"}},
-      {"shop", {"Wrath Weaver", "Sellemental", "Lava Lurker", "Scallywag", "Goldrinn, the Great Wolf", "Charlga"}},
+       {"Brann Bronzebeard", "Titus Rivendare", "Whelp Smuggler", "Tavern Tempest",
+        "Party Elemental", "Kalecgos, Arcane Aspect", "Foe Reaper 4000"}},
+      {"shop",
+       {"Wrath Weaver", "Sellemental", "Lava Lurker", "Scallywag", "Goldrinn, the Great Wolf",
+        "Charlga"}},
       {"active_tribes", {"Dragon", "Elemental", "Mech", "Naga", "Quilboar"}},
       {"hero", "Lich Baz'hial"},
       {"health", 25},

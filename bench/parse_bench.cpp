@@ -31,8 +31,8 @@ BENCHMARK(BM_ParseLineMix)->Unit(benchmark::kMillisecond);
 
 // The kinds of line a log holds, told apart by their printer and the start of their text.
 enum Kind { kBracketedTagChange, kNamedTagChange, kBlockTag, kOtherPower, kOtherComponent, kKinds };
-constexpr std::array<const char*, kKinds> kKindNames{
-    "bracketed_tag_change", "named_tag_change", "block_tag", "other_power", "other_component"};
+constexpr std::array<const char*, kKinds> kKindNames{"bracketed_tag_change", "named_tag_change",
+                                                     "block_tag", "other_power", "other_component"};
 
 Kind kind_of(std::string_view line) {
   auto pre = hs::line_match::split_prefix(line);

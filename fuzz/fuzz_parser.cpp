@@ -50,9 +50,9 @@ Setup& setup() {
 // The diagnostic switches, on for about one input in four (chosen by the input itself, so a
 // run can be repeated): their traces and files are costly to write on every input.
 void set_diagnostics(bool on) {
-  for (const char* v : {"BGKESTREL_TURN_DEBUG", "BGKESTREL_CR_DEBUG", "BGKESTREL_NO_DEBUG",
-                        "BGKESTREL_SHOP_DEBUG", "BGKESTREL_DEPLETION_DEBUG",
-                        "BG_KESTREL_DUOS_DEBUG"}) {
+  for (const char* v :
+       {"BGKESTREL_TURN_DEBUG", "BGKESTREL_CR_DEBUG", "BGKESTREL_NO_DEBUG", "BGKESTREL_SHOP_DEBUG",
+        "BGKESTREL_DEPLETION_DEBUG", "BG_KESTREL_DUOS_DEBUG"}) {
     if (on) {
       setenv(v, "1", 1);
     } else {

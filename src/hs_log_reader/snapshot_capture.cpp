@@ -49,7 +49,8 @@ void GameStateBuilder::_shop_debug_capture(const MatchSnapshot& s, const Pass& p
   if (!common::diag_switch("BGKESTREL_SHOP_DEBUG")) return;
   EntityRegistry& r = registry;
   const std::string* turn_tag = r.game_tags.get(kTURN);
-  std::optional<std::string> turn_now = turn_tag ? std::optional<std::string>(*turn_tag) : std::nullopt;
+  std::optional<std::string> turn_now =
+      turn_tag ? std::optional<std::string>(*turn_tag) : std::nullopt;
   bool write = false;
   if (turn_now != r._dbg_last_turn) {
     r._dbg_last_turn = turn_now;
@@ -79,18 +80,17 @@ void GameStateBuilder::_shop_debug_capture(const MatchSnapshot& s, const Pass& p
       std::string c = cid_text(e);
       if (_is_bg_minion_cardid(c) || c.starts_with("TB_BaconShop")) bgmin.push_back(&e);
     }
-    L.push_back("===== snapshot turn_tag=" + df::tag_text(turn_tag) +
-                " friendly_pid=" + std::to_string(p.friendly_pid) +
-                " bartender_pid=" + df::opt_int(p.bartender_pid) +
+    L.push_back("===== snapshot turn_tag=" + df::tag_text(turn_tag) + " friendly_pid=" +
+                std::to_string(p.friendly_pid) + " bartender_pid=" + df::opt_int(p.bartender_pid) +
                 " PLAY_entities=" + std::to_string(play.size()) +
                 " bg_minion_entities=" + std::to_string(bgmin.size()) + " =====");
     const std::string* ptt = p.friendly_row ? p.friendly_row->get(kTURN) : nullptr;
     std::string ptt_q = ptt ? df::q(*ptt) : "None";
-    L.push_back("  [TURN-PROBE] player_turn_tag=" + ptt_q + " game_turn_raw=" +
-                std::to_string(p.g) + " raw_bg_turn=" + std::to_string(p.raw_turn) +
-                " player_turn_tag=" + ptt_q + " committed_bg_turn=" +
-                std::to_string(r.committed_bg_turn) + " in_combat_phase=" + df::b(p.combat_half) +
-                " phase=" + df::q(s.phase) +
+    L.push_back("  [TURN-PROBE] player_turn_tag=" + ptt_q +
+                " game_turn_raw=" + std::to_string(p.g) +
+                " raw_bg_turn=" + std::to_string(p.raw_turn) + " player_turn_tag=" + ptt_q +
+                " committed_bg_turn=" + std::to_string(r.committed_bg_turn) +
+                " in_combat_phase=" + df::b(p.combat_half) + " phase=" + df::q(s.phase) +
                 " saw_main_ready=" + df::b(r.saw_main_ready_since_turn_advance) +
                 " DISPLAYED_bg_turn=" + std::to_string(s.turn));
     std::stable_sort(play.begin(), play.end(), [](const EntityRecord* a, const EntityRecord* b) {
@@ -115,14 +115,16 @@ void GameStateBuilder::_shop_debug_capture(const MatchSnapshot& s, const Pass& p
   section("  tier_debug error: ", [&] {
     std::vector<std::string> keys;
     for (const auto& row : r.player_tags) keys.push_back(row.name);
-    L.push_back("  TIER friendly_name=" + df::q(friendly) + " player_tags_keys=" + df::list_q(keys));
+    L.push_back("  TIER friendly_name=" + df::q(friendly) +
+                " player_tags_keys=" + df::list_q(keys));
     for (const auto& row : r.player_tags) {
       std::string hero_tl = "None";
       if (auto hid = common::read_int(row.tags.value(kHERO_ENTITY))) {
-        if (const EntityRecord* h = r.get_entity_by_id(*hid)) hero_tl = tv(h->tags, kPLAYER_TECH_LEVEL);
+        if (const EntityRecord* h = r.get_entity_by_id(*hid))
+          hero_tl = tv(h->tags, kPLAYER_TECH_LEVEL);
       }
-      L.push_back("    TIER name=" + df::q(row.name) + " isdigit=" +
-                  df::b(common::all_digits(row.name)) +
+      L.push_back("    TIER name=" + df::q(row.name) +
+                  " isdigit=" + df::b(common::all_digits(row.name)) +
                   " PLAYER_TECH_LEVEL=" + tv(row.tags, kPLAYER_TECH_LEVEL) +
                   " hero_entity=" + tv(row.tags, kHERO_ENTITY) + " hero_tech_level=" + hero_tl);
     }
@@ -205,7 +207,8 @@ void GameStateBuilder::_shop_debug_capture(const MatchSnapshot& s, const Pass& p
     section("    duos_team_probe error: ", [&] {
       L.push_back("  ---- DUOS TEAM PROBE ----");
       L.push_back("    next_opp_pid=" + nop_q);
-      L.push_back("    hero entities (eid | PLAYER_ID | LEADERBOARD_PLACE | NEXT_OPP | name | cid):");
+      L.push_back(
+          "    hero entities (eid | PLAYER_ID | LEADERBOARD_PLACE | NEXT_OPP | name | cid):");
       std::vector<const EntityRecord*> heroes, with_pid;
       for (const auto& e : r.entities()) {
         if (!e.tags.has(kPLAYER_ID)) continue;
@@ -235,8 +238,8 @@ void GameStateBuilder::_shop_debug_capture(const MatchSnapshot& s, const Pass& p
         std::string line = "      eid=" + std::to_string(e->id) +
                            " PLAYER_ID=" + tv(e->tags, kPLAYER_ID) +
                            " HEALTH=" + tv(e->tags, kHEALTH) + " DAMAGE=" + tv(e->tags, kDAMAGE) +
-                           " ARMOR=" + tv(e->tags, kARMOR) + " net=" + std::to_string(net) +
-                           " | " + name_of(*e) + " " + cid_text(*e);
+                           " ARMOR=" + tv(e->tags, kARMOR) + " net=" + std::to_string(net) + " | " +
+                           name_of(*e) + " " + cid_text(*e);
         if (net <= 0) line += "  <<< NET<=0 LETHAL";
         L.push_back(line);
       }

@@ -2,9 +2,8 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "common/text.h"
-
 #include "common/diag.h"
+#include "common/text.h"
 #include "hs_log_reader/card_identity.h"
 #include "hs_log_reader/diag_format.h"
 #include "hs_log_reader/game_state_builder.h"
@@ -25,7 +24,8 @@ bool enchantment_cardid(std::string_view c) {
 
 bool not_a_pool_minion(std::string_view c) {
   if (!_is_bg_minion_cardid(c) || enchantment_cardid(c)) return true;
-  for (std::string_view part : {"_HERO_", "_Trinket_", "_Button_", "_MagicItem_", "_MidGameEffect_"}) {
+  for (std::string_view part :
+       {"_HERO_", "_Trinket_", "_Button_", "_MagicItem_", "_MidGameEffect_"}) {
     if (c.find(part) != std::string_view::npos) return true;
   }
   return false;
@@ -78,9 +78,8 @@ OrderedTextMap<int64_t> GameStateBuilder::_scan_pool_depletion() {
     }
     ++counted;
     if (samples.size() < 15) {
-      samples.push_back("  counted: " + df::q(name) + " cid=" + std::string(c) +
-                        " zone=" + *e.zone + " pid=" + df::opt_int(e.player) +
-                        " eid=" + std::to_string(e.id));
+      samples.push_back("  counted: " + df::q(name) + " cid=" + std::string(c) + " zone=" +
+                        *e.zone + " pid=" + df::opt_int(e.player) + " eid=" + std::to_string(e.id));
     }
   }
   if (common::diag_switch("BGKESTREL_DEPLETION_DEBUG")) {
@@ -93,9 +92,8 @@ OrderedTextMap<int64_t> GameStateBuilder::_scan_pool_depletion() {
     }
     std::vector<std::string> lines;
     lines.push_back("===== depletion scan: total_entities=" + std::to_string(total) +
-                    " wrong_zone=" + std::to_string(wrong_zone) +
-                    " bartender_excluded=" + std::to_string(bartender) +
-                    " not_minion_cardid=" + std::to_string(not_minion) +
+                    " wrong_zone=" + std::to_string(wrong_zone) + " bartender_excluded=" +
+                    std::to_string(bartender) + " not_minion_cardid=" + std::to_string(not_minion) +
                     " counted=" + std::to_string(counted) + " bartender_pid=" + df::opt_int(b) +
                     " distinct_names=" + std::to_string(out.size()) + " =====");
     if (counted == 0) {

@@ -93,7 +93,8 @@ TEST(Diagnostics, DepletionFileStartsAfreshWithEachGame) {
   ASSERT_GE(lines.size(), 3u);
   EXPECT_NE(lines[0].find("counted=0"), std::string::npos);
   EXPECT_NE(lines[1].find("(nothing was counted this poll"), std::string::npos);
-  EXPECT_NE(lines[2].find("counted=1 bartender_pid=None distinct_names=1 ====="), std::string::npos);
+  EXPECT_NE(lines[2].find("counted=1 bartender_pid=None distinct_names=1 ====="),
+            std::string::npos);
   EXPECT_EQ(lines[3], "  counted: 'BG21_001' cid=BG21_001 zone=HAND pid=2 eid=20");
   m.r.reset_game();
   m.latch_friendly();
@@ -121,11 +122,11 @@ TEST(Diagnostics, ShopCaptureOncePerTurnAndAFewTimesInCombatWithinItsCap) {
   EXPECT_EQ(first[0].substr(0, 60),
             std::string("===== snapshot turn_tag=5 friendly_pid=2 bartender_pid=10 PLAY_entities=2")
                 .substr(0, 60));
-  for (const char* marker : {"  [TURN-PROBE] ", "  TIER friendly_name='Me#1'",
-                             "  ---- BARTENDER-HAND FULL-TAG PROBE (bartender_pid=10) ----",
-                             "  ---- ANOMALY+TRINKET FULL-TAG PROBE ----",
-                             "  ---- NEXT-OPPONENT PROBE ----", "  ---- DUOS TEAM PROBE ----",
-                             "  ---- end duos team probe ----"}) {
+  for (const char* marker :
+       {"  [TURN-PROBE] ", "  TIER friendly_name='Me#1'",
+        "  ---- BARTENDER-HAND FULL-TAG PROBE (bartender_pid=10) ----",
+        "  ---- ANOMALY+TRINKET FULL-TAG PROBE ----", "  ---- NEXT-OPPONENT PROBE ----",
+        "  ---- DUOS TEAM PROBE ----", "  ---- end duos team probe ----"}) {
     bool found = false;
     for (const auto& l : first) found = found || l.starts_with(marker);
     EXPECT_TRUE(found) << marker;

@@ -13,9 +13,12 @@ namespace hs_log_reader::line_match {
 namespace {
 
 constexpr std::string_view kLiterals[] = {
-    "GameState.DebugPrintPower() - CREATE_GAME", "DebugPrintGame()",
-    "FULL_ENTITY - Creating ID=",                "FULL_ENTITY - Updating [entityName=",
-    "TAG_CHANGE Entity=[entityName=",            "TAG_CHANGE Entity=",
+    "GameState.DebugPrintPower() - CREATE_GAME",
+    "DebugPrintGame()",
+    "FULL_ENTITY - Creating ID=",
+    "FULL_ENTITY - Updating [entityName=",
+    "TAG_CHANGE Entity=[entityName=",
+    "TAG_CHANGE Entity=",
 };
 
 std::vector<size_t> as_list(const LiteralHits& h) {
@@ -65,10 +68,31 @@ TEST(LiteralScan, MissesLiteralsCutShort) {
 TEST(LiteralScan, AgreesWithPlainSearchOnRandomLines) {
   // Given random lines made of pieces of the literals and their marks.
   std::mt19937 rng(1234);
-  const std::vector<std::string> pieces = {
-      "_", "(", ")", "E", "L", "G", "e", " ", "TAG", "TAG_", "CHANGE", " Entity=", "[entityName=",
-      "FULL", "FULL_", "ENTITY - ", "Creating ID=", "Updating ", "CREATE", "CREATE_GAME",
-      "GameState.DebugPrintPower() - ", "DebugPrint", "Game()", "x", "\xC3\xA9"};
+  const std::vector<std::string> pieces = {"_",
+                                           "(",
+                                           ")",
+                                           "E",
+                                           "L",
+                                           "G",
+                                           "e",
+                                           " ",
+                                           "TAG",
+                                           "TAG_",
+                                           "CHANGE",
+                                           " Entity=",
+                                           "[entityName=",
+                                           "FULL",
+                                           "FULL_",
+                                           "ENTITY - ",
+                                           "Creating ID=",
+                                           "Updating ",
+                                           "CREATE",
+                                           "CREATE_GAME",
+                                           "GameState.DebugPrintPower() - ",
+                                           "DebugPrint",
+                                           "Game()",
+                                           "x",
+                                           "\xC3\xA9"};
   for (int round = 0; round < 20000; ++round) {
     std::string line;
     int n = static_cast<int>(rng() % 24);

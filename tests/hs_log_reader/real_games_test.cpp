@@ -4,7 +4,6 @@
 
 #include <fstream>
 #include <map>
-
 #include <nlohmann/json.hpp>
 
 #include "common/text.h"
@@ -72,8 +71,8 @@ TEST_P(RealGame, EveryRecruitTurnShowsItsTierGoldTurnAndPhase) {
   std::map<int64_t, MatchSnapshot> before_turn;  // game TURN about to be set -> snapshot
   std::map<int64_t, std::vector<std::string>> open_choices;  // choice id -> offered names
   reader_->replay_lines(log_, [&](std::string_view line) {
-    if (auto t = line_match::tag_change_simple(line); t && t->entity == "GameEntity" &&
-                                                      t->tag == "TURN") {
+    if (auto t = line_match::tag_change_simple(line);
+        t && t->entity == "GameEntity" && t->tag == "TURN") {
       if (auto v = common::read_int(t->value)) {
         if (auto s = reader_->builder->snapshot()) before_turn.insert_or_assign(*v, *s);
       }
@@ -111,14 +110,15 @@ TEST_P(RealGame, EveryRecruitTurnShowsItsTierGoldTurnAndPhase) {
   // Every discover offered to the friendly player shows while it is open.
   for (const auto& c : truth_["choices"]) {
     if (c["type"] != "GENERAL") continue;
-    EXPECT_EQ(open_choices[c["id"].get<int64_t>()], c["offered_names"].get<std::vector<std::string>>())
+    EXPECT_EQ(open_choices[c["id"].get<int64_t>()],
+              c["offered_names"].get<std::vector<std::string>>())
         << "choice " << c["id"];
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Games, RealGame, ::testing::ValuesIn(games().empty()
-                                                                 ? std::vector<std::string>{"none"}
-                                                                 : games()));
+INSTANTIATE_TEST_SUITE_P(Games, RealGame,
+                         ::testing::ValuesIn(games().empty() ? std::vector<std::string>{"none"}
+                                                             : games()));
 
 }  // namespace
 }  // namespace hs_log_reader

@@ -1,10 +1,10 @@
 // Building registries and snapshots by hand for the builder's tests.
 #pragma once
 
-#include <vector>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "hs_log_reader/game_state_builder.h"
 #include "support/test_support.h"

@@ -26,8 +26,9 @@ TEST(SnapshotLobby, TribesFromMinionsAndFromTribeTags) {
   m.add(20, "BG1_1", "GRAVEYARD", 0, 7);
   m.add(21, "BG1_2", "PLAY", 1, 7);  // a tribe written in capitals adds nothing
   m.add(22, "XX_1", "PLAY", 2, 2);   // not a Battlegrounds minion id
-  m.add(23, "BG23_HERO_304", "SETASIDE", 0, 10,
-        {{"BACON_SUBSET_NAGA", "1"}, {"BACON_SUBSET_QUILLBOAR", "1"}, {"BACON_SUBSET_UNDEAD", "0"}});
+  m.add(
+      23, "BG23_HERO_304", "SETASIDE", 0, 10,
+      {{"BACON_SUBSET_NAGA", "1"}, {"BACON_SUBSET_QUILLBOAR", "1"}, {"BACON_SUBSET_UNDEAD", "0"}});
   EXPECT_EQ(m.snap().active_tribes, (std::vector<std::string>{"Beast", "Naga", "Quilboar"}));
 }
 
@@ -35,18 +36,26 @@ TEST(SnapshotLobby, PlayerTiersFromRowsEntitiesAndLobbyHeroes) {
   auto ref = std::make_shared<ReferenceData>();
   ref->card_id_to_name = {{"BG20_HERO_101", "Xyrella"}, {"BG22_HERO_004", "Varden"}};
   Match m(ref);
-  m.latch_friendly("TB_BaconShop_HERO_40",
-                   {{"PLAYER_ID", "2"}, {"PLAYER_TECH_LEVEL", "3"}, {"HEALTH", "30"},
-                    {"DAMAGE", "4"}, {"PLAYER_LEADERBOARD_PLACE", "2"}});
+  m.latch_friendly("TB_BaconShop_HERO_40", {{"PLAYER_ID", "2"},
+                                            {"PLAYER_TECH_LEVEL", "3"},
+                                            {"HEALTH", "30"},
+                                            {"DAMAGE", "4"},
+                                            {"PLAYER_LEADERBOARD_PLACE", "2"}});
   // A row without its own tier but with a player id an entity carries.
   m.r.set_player_tag("Named#3", "PLAYER_ID", "3");
   m.add(30, "BG22_HERO_004", "SETASIDE", 0, 10,
-        {{"PLAYER_ID", "3"}, {"PLAYER_TECH_LEVEL", "4"}, {"PLAYER_LEADERBOARD_PLACE", "1"},
-         {"HEALTH", "30"}, {"ARMOR", "2"}});
+        {{"PLAYER_ID", "3"},
+         {"PLAYER_TECH_LEVEL", "4"},
+         {"PLAYER_LEADERBOARD_PLACE", "1"},
+         {"HEALTH", "30"},
+         {"ARMOR", "2"}});
   // Two entities for player 5: the higher tier wins; the newer hero names the player.
   m.add(31, "BG20_HERO_101", "SETASIDE", 0, 10,
-        {{"PLAYER_ID", "5"}, {"PLAYER_TECH_LEVEL", "2"}, {"PLAYER_LEADERBOARD_PLACE", "4"},
-         {"HEALTH", "30"}, {"DAMAGE", "9"}});
+        {{"PLAYER_ID", "5"},
+         {"PLAYER_TECH_LEVEL", "2"},
+         {"PLAYER_LEADERBOARD_PLACE", "4"},
+         {"HEALTH", "30"},
+         {"DAMAGE", "9"}});
   m.add(32, "BG20_HERO_101", "SETASIDE", 0, 2, {{"PLAYER_ID", "5"}, {"PLAYER_TECH_LEVEL", "3"}});
   // Never the placeholder, the bartender or a hero without a place (a combat copy).
   m.add(33, "TB_BaconShop_HERO_PH", "SETASIDE", 0, 10,
@@ -91,8 +100,8 @@ TEST(SnapshotLobby, TheBartendersDummyPlayerIsNotALobbyPlayer) {
 struct NextOpponent : ::testing::Test {
   std::shared_ptr<ReferenceData> ref = [] {
     auto r = std::make_shared<ReferenceData>();
-    r->card_id_to_name = {{"BG20_HERO_101", "Xyrella"}, {"BG22_HERO_004", "Varden"},
-                          {"BG22_HERO_201", "Faelin"}};
+    r->card_id_to_name = {
+        {"BG20_HERO_101", "Xyrella"}, {"BG22_HERO_004", "Varden"}, {"BG22_HERO_201", "Faelin"}};
     return r;
   }();
   Match m{ref};
@@ -104,10 +113,15 @@ TEST_F(NextOpponent, FoundByPlayerIdWithTheLethalLatch) {
   m.game_turn(5);
   next("4");
   // Its place is not its id: only PLAYER_ID matches.
-  m.add(30, "BG22_HERO_004", "SETASIDE", 0, 10, {{"PLAYER_ID", "6"}, {"PLAYER_LEADERBOARD_PLACE", "4"}});
+  m.add(30, "BG22_HERO_004", "SETASIDE", 0, 10,
+        {{"PLAYER_ID", "6"}, {"PLAYER_LEADERBOARD_PLACE", "4"}});
   m.add(31, "BG20_HERO_101", "SETASIDE", 0, 10,
-        {{"PLAYER_ID", "4"}, {"PLAYER_LEADERBOARD_PLACE", "2"}, {"HEALTH", "30"},
-         {"DAMAGE", "35"}, {"ARMOR", "0"}, {"PLAYER_TECH_LEVEL", "3"}});
+        {{"PLAYER_ID", "4"},
+         {"PLAYER_LEADERBOARD_PLACE", "2"},
+         {"HEALTH", "30"},
+         {"DAMAGE", "35"},
+         {"ARMOR", "0"},
+         {"PLAYER_TECH_LEVEL", "3"}});
   auto s = m.snap();
   ASSERT_TRUE(s.enemy_info.has_value());
   EXPECT_EQ(s.enemy_info->name, "Xyrella");
@@ -153,8 +167,9 @@ TEST_F(NextOpponent, DuosTeammateSharesThePlace) {
   next("4");
   m.add(31, "BG20_HERO_101", "SETASIDE", 0, 10,
         {{"PLAYER_ID", "4"}, {"PLAYER_LEADERBOARD_PLACE", "3"}, {"HEALTH", "30"}});
-  m.add(32, "BG22_HERO_004", "SETASIDE", 0, 10,
-        {{"PLAYER_ID", "5"}, {"PLAYER_LEADERBOARD_PLACE", "3"}, {"HEALTH", "30"}, {"DAMAGE", "31"}});
+  m.add(
+      32, "BG22_HERO_004", "SETASIDE", 0, 10,
+      {{"PLAYER_ID", "5"}, {"PLAYER_LEADERBOARD_PLACE", "3"}, {"HEALTH", "30"}, {"DAMAGE", "31"}});
   m.add(33, "BG22_HERO_201", "SETASIDE", 0, 10,
         {{"PLAYER_ID", "8"}, {"PLAYER_LEADERBOARD_PLACE", "3"}, {"HEALTH", "25"}});
   auto s = m.snap();

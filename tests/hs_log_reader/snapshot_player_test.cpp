@@ -27,7 +27,12 @@ TEST(Snapshot, HealthArmourAndPatchwerk) {
   auto ref = std::make_shared<ReferenceData>();
   ref->hero_id_to_name = {{"TB_BaconShop_HERO_34", "Patchwerk"}};
   for (const Case& c : {
-           Case{"TB_BaconShop_HERO_40", {{"HEALTH", "30"}, {"DAMAGE", "12"}, {"ARMOR", "5"}}, 23, 18, 5, true},
+           Case{"TB_BaconShop_HERO_40",
+                {{"HEALTH", "30"}, {"DAMAGE", "12"}, {"ARMOR", "5"}},
+                23,
+                18,
+                5,
+                true},
            Case{"TB_BaconShop_HERO_34", {{"DAMAGE", "10"}}, 50, 50, 0, false},
            Case{"TB_BaconShop_HERO_40", {}, 30, 30, 0, false},
        }) {
@@ -44,7 +49,8 @@ TEST(Snapshot, HealthArmourAndPatchwerk) {
 
 TEST(Snapshot, GoldTierPlaceAndMeta) {
   Match m;
-  m.latch_friendly("TB_BaconShop_HERO_40", {{"PLAYER_TECH_LEVEL", "3"}, {"PLAYER_LEADERBOARD_PLACE", "x"}});
+  m.latch_friendly("TB_BaconShop_HERO_40",
+                   {{"PLAYER_TECH_LEVEL", "3"}, {"PLAYER_LEADERBOARD_PLACE", "x"}});
   m.r.set_player_tag("Me#1", "RESOURCES", "7");
   m.r.set_player_tag("Me#1", "RESOURCES_USED", "9");
   m.r.current_step = "FINAL_GAMEOVER";
@@ -70,9 +76,8 @@ TEST(Snapshot, TurnCommitsOnlyWhenTheRecruitHalfHasBegun) {
            Case{8, 7, 6, 8, 4, 4, "combat"},   // the combat half shows the same turn
            Case{8, 7, 8, 8, 4, 4, "recruit"},  // the recruit board set at the end of combat
            Case{9, 0, 0, 0, 0, 5, "combat"},   // a reader's first snapshot commits at once
-           Case{5, 5, 0, 0, 2, 3, "recruit"},
-           Case{6, 5, 0, 0, 3, 3, "combat"},
-           Case{3, 0, 0, 0, 4, 4, "combat"},   // never goes down
+           Case{5, 5, 0, 0, 2, 3, "recruit"}, Case{6, 5, 0, 0, 3, 3, "combat"},
+           Case{3, 0, 0, 0, 4, 4, "combat"},  // never goes down
        }) {
     Match m;
     m.latch_friendly();
@@ -108,9 +113,10 @@ TEST(Snapshot, GameTypeAndMode) {
     bool bg;
     const char* mode;
   };
-  for (const Case& c : {Case{nullptr, true, -1, true, "solo"}, Case{nullptr, false, -1, false, "solo"},
-                        Case{"37", false, 37, true, "duos"}, Case{"23", false, 23, true, "solo"},
-                        Case{"7", true, 7, false, "solo"}}) {
+  for (const Case& c :
+       {Case{nullptr, true, -1, true, "solo"}, Case{nullptr, false, -1, false, "solo"},
+        Case{"37", false, 37, true, "duos"}, Case{"23", false, 23, true, "solo"},
+        Case{"7", true, 7, false, "solo"}}) {
     Match m;
     m.latch_friendly("HERO_01");
     if (c.gametype) m.r.game_tags.set(kGAMETYPE, c.gametype);
@@ -159,15 +165,48 @@ TEST(Snapshot, JsonKeepsEveryMemberInOrder) {
   auto j = m.snap().to_json();
   std::vector<std::string> keys;
   for (const auto& [k, v] : j.items()) keys.push_back(k);
-  const std::vector<std::string> expected = {
-      "mode", "hero", "hero_skin", "health", "total_hp_raw", "gold", "tavern_tier", "turn",
-      "active_tribes", "board", "hand", "shop", "enemy_board", "enemy_info", "player_eliminated",
-      "leaderboard_place", "all_player_tiers", "all_player_hps", "friendly_pid", "friendly_name",
-      "discover_event", "discover_pool_pulls", "pool_depletion", "phase", "game_type",
-      "is_battlegrounds", "mmr_bracket", "trinkets", "active_trinkets", "buddy_offer",
-      "tavern_spells", "anomaly", "armor_confirmed", "quest_rewards", "enhanceo_result",
-      "target_card", "timewarp_active", "timewarp_offer", "_meta", "max_gold", "combat_board",
-      "opponent_boards"};
+  const std::vector<std::string> expected = {"mode",
+                                             "hero",
+                                             "hero_skin",
+                                             "health",
+                                             "total_hp_raw",
+                                             "gold",
+                                             "tavern_tier",
+                                             "turn",
+                                             "active_tribes",
+                                             "board",
+                                             "hand",
+                                             "shop",
+                                             "enemy_board",
+                                             "enemy_info",
+                                             "player_eliminated",
+                                             "leaderboard_place",
+                                             "all_player_tiers",
+                                             "all_player_hps",
+                                             "friendly_pid",
+                                             "friendly_name",
+                                             "discover_event",
+                                             "discover_pool_pulls",
+                                             "pool_depletion",
+                                             "phase",
+                                             "game_type",
+                                             "is_battlegrounds",
+                                             "mmr_bracket",
+                                             "trinkets",
+                                             "active_trinkets",
+                                             "buddy_offer",
+                                             "tavern_spells",
+                                             "anomaly",
+                                             "armor_confirmed",
+                                             "quest_rewards",
+                                             "enhanceo_result",
+                                             "target_card",
+                                             "timewarp_active",
+                                             "timewarp_offer",
+                                             "_meta",
+                                             "max_gold",
+                                             "combat_board",
+                                             "opponent_boards"};
   EXPECT_EQ(keys, expected);
   std::vector<std::string> meta;
   for (const auto& [k, v] : j["_meta"].items()) meta.push_back(k);
