@@ -1,6 +1,6 @@
 # The project's commands. `make run` runs the program's main job; `make test` builds everything
 # in Release and runs every test.
-.PHONY: all run test bench fuzz asan tsan bootstrap clean windows windows-test
+.PHONY: all run test bench fuzz asan tsan bootstrap clean windows windows-test format-check
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -83,6 +83,10 @@ windows-test: windows $(BUILD)/release/build.ninja
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	cmake --build $(BUILD)/release -j $(JOBS) --target bgkestrel hs_log_reader_cli
 	WINDOWS_BUILD=$(WINDOWS_BUILD) LINUX_BIN=$(BUILD)/release/bin JOBS=$(JOBS) ./tools/windows_test.sh
+
+# Every C++ file of the project is as clang-format writes it (the repository's .clang-format).
+format-check:
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
 
 clean:
 	rm -rf $(BUILD)

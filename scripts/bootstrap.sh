@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   nlohmann-json3-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libre2-dev
-  clang libclang-rt-dev python3 time
+  clang libclang-rt-dev clang-format clang-tidy python3 time
   libcpp-httplib-dev chromium
   # The overlay's windows (GTK 3, WebKitGTK 4.1, X11) and their tests on a virtual X server
   # with a small window manager (openbox) for the window-state checks.
