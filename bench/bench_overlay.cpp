@@ -57,7 +57,7 @@ struct OverlayFixture {
   std::filesystem::path data = std::filesystem::path(BGK_SOURCE_DIR) / "data";
   std::unique_ptr<bo::Subsystems> subsystems =
       bo::load_subsystems(common::Folders{data, data, std::nullopt});
-  Json snapshot = late_snapshot();
+  hs_log_reader::MatchSnapshot snapshot = hs_log_reader::from_json(late_snapshot());
 
   enum Forecast { kNone, kFake, kReal };
   std::unique_ptr<bo::OverlayContext> context(Forecast forecast, bool parallel) {
@@ -70,9 +70,13 @@ struct OverlayFixture {
     } else if (forecast == kFake) {
       ctx->forecaster.thread_safe = parallel;
       ctx->forecaster.monte_carlo = [](const bo::Names&, const bo::Names& enemy, int) {
-        return Json{{"friendly_winrate", 30.0 + 5.0 * static_cast<double>(enemy[0].size() % 9)}};
+        combat_engine::Forecast monte;
+        monte.friendly_winrate = 30.0 + 5.0 * static_cast<double>(enemy[0].size() % 9);
+        return monte;
       };
-      ctx->forecaster.combat_heatmap = [](const Json&) { return std::string("CONTESTED"); };
+      ctx->forecaster.combat_heatmap = [](const combat_engine::Forecast&) {
+        return std::string("CONTESTED");
+      };
     }
     return ctx;
   }
@@ -101,7 +105,7 @@ BENCHMARK_CAPTURE(BM_BuildState, no_forecaster, OverlayFixture::kNone, false)
 void BM_ShopGrid(benchmark::State& st) {
   auto& f = fixture();
   auto ctx = f.context(OverlayFixture::kNone, false);
-  auto shop = bo::entry_names(f.snapshot["shop"]);
+  const auto& shop = f.snapshot.shop;
   for (auto _ : st) {
     benchmark::DoNotOptimize(
         bo::build_shop_grid(*ctx, shop, std::string("Elemental Scaling"), f.snapshot));

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <set>
 
+#include "bg_overlay/contained.h"
 #include "common/text.h"
 
 namespace bg_overlay {
@@ -65,35 +66,35 @@ std::string _coach_comp_tribe(const Json& comp) {
   return "";
 }
 
-Json _build_coach(const OverlayContext& ctx, const Json& board,
+Json _build_coach(const OverlayContext& ctx, const GradedBoard& board,
                   const std::vector<std::string>& active_tribes,
                   const std::optional<std::string>& /*best_comp_name*/) {
   const AdvisorHooks& h = ctx.advisors;
   if (!h.guide_available()) return unavailable();
   try {
     if (h.guide_library_size() == 0) return unavailable();
-  } catch (...) {
+  } catch (const std::exception& e) {
+    report_contained("the guide compositions' size", e);
     return unavailable();
   }
   std::vector<std::string> names;
-  if (board.is_array()) {
-    for (const auto& e : board) {
-      std::string n = e.is_string() ? e.get<std::string>() : text_or(e, "name", "");
-      if (!n.empty()) names.push_back(n);
-    }
+  for (const auto& e : board) {
+    if (!e.card.name.empty()) names.push_back(e.card.name);
   }
   std::set<std::string> on_board(names.begin(), names.end());
   std::set<std::string> tribes;
   for (const auto& t : active_tribes) tribes.insert(strip_trailing_s(common::to_upper_ascii(t)));
 
-  std::optional<Json> committed;
+  std::optional<GuideMatch> committed;
   try {
     committed = h.detect_committed_comp(names, 3);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    report_contained("commitment detection", e);
     committed.reset();
   }
-  if (committed && committed->is_object()) {
-    const Json& comp = member(*committed, "comp");
+  static const Json kNoRecord;
+  if (committed) {
+    const Json& comp = committed->comp ? *committed->comp : kNoRecord;
     std::vector<std::string> core = text_list(member(comp, "core_minions"));
     std::vector<std::string> have;
     for (const auto& c : core) {
@@ -116,21 +117,21 @@ Json _build_coach(const OverlayContext& ctx, const Json& board,
   Json options = Json::array();
   try {
     for (const auto& rec : h.recommend_vantor_comps(names, active_tribes, 8)) {
-      const Json& comp = member(rec, "comp");
+      const Json& comp = rec.comp ? *rec.comp : kNoRecord;
       std::string tribe = _coach_comp_tribe(comp);
       if (!tribe.empty() && !tribes.empty() && !tribes.count(strip_trailing_s(tribe))) continue;
       std::vector<std::string> core = text_list(member(comp, "core_minions"));
-      Json matched = member(rec, "matched");
       options.push_back(Json{{"name", value_or(comp, "name", "?")},
                              {"tier", value_or(comp, "tier", "C")},
                              {"difficulty", value_or(comp, "difficulty", "")},
-                             {"matched", matched.is_array() ? matched : Json::array()},
+                             {"matched", names_json(rec.matched)},
                              {"core", names_json(core)},
                              {"support", names_json(text_list(member(comp, "supporting_minions")))},
                              {"target_cards", names_json(missing_cores(core, on_board, 3))}});
       if (options.size() >= 4) break;
     }
-  } catch (...) {
+  } catch (const std::exception& e) {
+    report_contained("the guide recommendations", e);
     options = Json::array();
   }
   bool any = !options.empty();

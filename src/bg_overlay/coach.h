@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "bg_overlay/cards.h"
 #include "bg_overlay/context.h"
 #include "bg_overlay/json_util.h"
 
 namespace bg_overlay {
 
-Json _build_coach(const OverlayContext& ctx, const Json& board,
+Json _build_coach(const OverlayContext& ctx, const GradedBoard& board,
                   const std::vector<std::string>& active_tribes,
                   const std::optional<std::string>& best_comp_name);
 

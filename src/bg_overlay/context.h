@@ -71,7 +71,9 @@ struct OverlayContext {
   // Whole seconds since the Unix epoch; replaceable so a replay can be compared.
   std::function<int64_t()> now;
   // Composition scoring; build_comp_scores unless replaced (a test injecting a failure).
-  std::function<std::vector<synergy_engine::CompScoreRow>(const nlohmann::json& state)> score;
+  std::function<std::vector<synergy_engine::CompScoreRow>(
+      const synergy_engine::ScoringState& state)>
+      score;
 };
 
 // Wall-clock seconds since the epoch, the fraction cut off.

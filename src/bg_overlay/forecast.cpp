@@ -7,6 +7,7 @@
 #include <future>
 #include <random>
 
+#include "bg_overlay/contained.h"
 #include "bg_overlay/forecast_prediction.h"
 #include "common/text.h"
 
@@ -76,15 +77,16 @@ Json MatchupRow::to_json() const {
       {"tribe", tribe}, {"winrate", winrate}, {"heatmap", heatmap}, {"is_threat", is_threat}};
 }
 
-std::vector<MatchupRow> _build_matchup_forecast(const OverlayContext& ctx, const Json& board,
+std::vector<MatchupRow> _build_matchup_forecast(const OverlayContext& ctx, const GradedBoard& board,
                                                 const std::vector<std::string>& active_tribes) {
   const MatchupForecaster& f = ctx.forecaster;
-  if (!f.available() || !board.is_array() || board.size() < 2) return {};
+  if (!f.available() || board.size() < 2) return {};
+  std::vector<CardRef> cards;
+  cards.reserve(board.size());
+  for (const auto& e : board) cards.push_back(e.card);
   std::vector<std::string> friendly;
-  for (const auto& e : board) {
-    if (e.is_null() || (e.is_string() && e.get_ref<const std::string&>().empty())) continue;
-    if (e.is_object() && e.empty()) continue;
-    friendly.push_back(entry_name(e));
+  for (const auto& c : cards) {
+    if (!c.name.empty()) friendly.push_back(c.name);
   }
   std::vector<std::string> keys;
   for (const auto& t : active_tribes) {
@@ -93,28 +95,29 @@ std::vector<MatchupRow> _build_matchup_forecast(const OverlayContext& ctx, const
   }
 
   // The board as it stands, live stats and keywords, when the simulator takes entries.
-  const Json live = _forecast_entries(board);
+  const std::vector<CardRef> live = _forecast_entries(cards);
   auto run_one = [&](const std::string& key) -> std::optional<MatchupRow> {
     try {
       if (f.forecast_boards) {
-        Json enemy = Json::array();
-        for (const auto& n : *sample_board(key)) enemy.push_back(n);
+        std::vector<CardRef> enemy;
+        for (const auto& n : *sample_board(key)) enemy.push_back({n, std::nullopt});
         const uint64_t seed = f.seed ? *f.seed : std::random_device{}();
         auto r = f.forecast_boards(live, enemy, combat_engine::CombatSetting{}, kForecastIterations,
                                    seed, 1);
-        Json monte{{"friendly_winrate", r.win_pct()},
-                   {"enemy_winrate", r.loss_pct()},
-                   {"draw_rate", r.tie_pct()},
-                   {"iterations", r.iterations}};
+        combat_engine::Forecast monte;
+        monte.friendly_winrate = r.win_pct();
+        monte.enemy_winrate = r.loss_pct();
+        monte.draw_rate = r.tie_pct();
+        monte.iterations = r.iterations;
         double pct = one_decimal(r.win_pct());
         return MatchupRow{key, pct, f.combat_heatmap(monte), pct < 50};
       }
-      Json monte = f.monte_carlo(friendly, *sample_board(key), kForecastIterations);
-      const Json& wr = member(monte, "friendly_winrate");
-      if (!wr.is_number()) return std::nullopt;
-      double pct = one_decimal(wr.get<double>());
+      const combat_engine::Forecast monte =
+          f.monte_carlo(friendly, *sample_board(key), kForecastIterations);
+      double pct = one_decimal(monte.friendly_winrate);
       return MatchupRow{key, pct, f.combat_heatmap(monte), pct < 50};
-    } catch (...) {
+    } catch (const std::exception& e) {
+      report_contained("a matchup forecast", e);
       return std::nullopt;  // a failing simulation leaves that tribe out
     }
   };

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "bg_overlay/cards.h"
 #include "bg_overlay/context.h"
 #include "bg_overlay/json_util.h"
 
@@ -28,7 +29,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& _TRIBE_SAMP
 // The sample-board key a lobby tribe stands for, or empty when none.
 std::string _sample_board_key(const std::string& tribe);
 
-std::vector<MatchupRow> _build_matchup_forecast(const OverlayContext& ctx, const Json& board,
+std::vector<MatchupRow> _build_matchup_forecast(const OverlayContext& ctx, const GradedBoard& board,
                                                 const std::vector<std::string>& active_tribes);
 
 }  // namespace bg_overlay

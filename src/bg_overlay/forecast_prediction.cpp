@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <random>
 
+#include "bg_overlay/cards.h"
+#include "bg_overlay/contained.h"
 #include "bg_overlay/json_util.h"
 
 namespace bg_overlay {
@@ -22,27 +24,57 @@ uint64_t chunk_seed(const MatchupForecaster& f, uint64_t index) {
   return f.seed ? *f.seed * 1000003ull + index : fresh_seed();
 }
 
-int64_t int_or(const Json& j, const char* key, int64_t fallback) {
-  const Json& v = member(j, key);
-  return v.is_number() ? v.get<int64_t>() : fallback;
-}
-
-const Json* opponent_board(const Json& snap, int64_t pid) {
-  const Json& boards = member(snap, "opponent_boards");
-  if (!boards.is_array()) return nullptr;
-  for (const auto& b : boards) {
-    if (int_or(b, "player_id", -1) == pid) return &b;
+const hs_log_reader::OpponentBoard* opponent_board(const hs_log_reader::MatchSnapshot& snap,
+                                                   int64_t pid) {
+  for (const auto& b : snap.combat_boards.opponents) {
+    if (b.player_id == pid) return &b;
   }
   return nullptr;
 }
 
-int strength_of(const Json& board) {
+int strength_of(const std::vector<hs_log_reader::BoardMinion>& board) {
   int s = 0;
-  if (!board.is_array()) return s;
-  for (const auto& m : board) {
-    s += static_cast<int>(int_or(m, "atk", 0) + int_or(m, "hp", 0));
-  }
+  for (const auto& m : board) s += static_cast<int>(m.atk + m.hp);
   return s;
+}
+
+// A seen board's minions as the simulator takes them.
+std::vector<CardRef> seen_cards(const std::vector<hs_log_reader::BoardMinion>& board) {
+  std::vector<CardRef> out;
+  out.reserve(board.size());
+  for (const auto& m : board) {
+    hs_log_reader::LiveCard live;
+    live.stats.atk = m.atk;
+    live.stats.hp = m.hp;
+    live.stats.divine_shield = m.divine_shield;
+    live.stats.taunt = m.taunt;
+    live.stats.poisonous = m.poisonous;
+    live.stats.venomous = m.venomous;
+    live.stats.reborn = m.reborn;
+    live.stats.windfury = m.windfury;
+    live.golden = m.golden;
+    out.push_back({m.name, std::move(live)});
+  }
+  return _forecast_entries(out);
+}
+
+// The identity of a board for the refiner: every entry with what the simulator reads of it.
+std::string board_key(const std::vector<CardRef>& board) {
+  std::string k;
+  for (const auto& c : board) {
+    k += c.name;
+    if (c.live) {
+      const auto& l = *c.live;
+      const auto& s = l.stats;
+      k += ":" + std::to_string(s.atk) + "/" + std::to_string(s.hp);
+      for (bool b : {l.golden.value_or(false), s.divine_shield, s.taunt, s.reborn, s.windfury,
+                     s.venomous, s.poisonous, l.cleave}) {
+        k += b ? '1' : '0';
+      }
+    }
+    k += '\x1f';
+  }
+  return k;
 }
 
 }  // namespace
@@ -70,7 +102,8 @@ void PredictionRefiner::stop_locked() {
 }
 
 ce::BoardForecast PredictionRefiner::update(const MatchupForecaster& f, const std::string& key,
-                                            const Json& friendly, const Json& enemy,
+                                            const std::vector<CardRef>& friendly,
+                                            const std::vector<CardRef>& enemy,
                                             const ce::CombatSetting& setting, bool recruit) {
   std::lock_guard c(control_);
   bool fresh;
@@ -97,7 +130,8 @@ ce::BoardForecast PredictionRefiner::update(const MatchupForecaster& f, const st
 }
 
 void PredictionRefiner::start_worker(const MatchupForecaster& f, const std::string& key,
-                                     const Json& friendly, const Json& enemy,
+                                     const std::vector<CardRef>& friendly,
+                                     const std::vector<CardRef>& enemy,
                                      const ce::CombatSetting& setting) {
   working_.store(true);
   worker_ = std::jthread([this, f, key, friendly, enemy, setting](std::stop_token st) {
@@ -117,76 +151,63 @@ void PredictionRefiner::start_worker(const MatchupForecaster& f, const std::stri
   });
 }
 
-Json _forecast_entries(const Json& board) {
-  Json out = Json::array();
-  if (!board.is_array()) return out;
-  for (const auto& e : board) {
-    if (e.is_string()) {
-      if (!e.get_ref<const std::string&>().empty()) out.push_back(e);
+std::vector<CardRef> _forecast_entries(const std::vector<CardRef>& board) {
+  std::vector<CardRef> out;
+  out.reserve(board.size());
+  for (const auto& c : board) {
+    if (c.name.empty()) continue;
+    if (!c.live || c.live->stats.hp <= 0) {
+      out.push_back({c.name, std::nullopt});
       continue;
     }
-    if (!e.is_object() || e.empty()) continue;
-    const std::string name = entry_name(e);
-    if (int_or(e, "hp", 0) <= 0) {
-      out.push_back(name);
-      continue;
-    }
-    Json m{{"name", name}};
-    for (const char* k : {"atk", "hp", "golden", "divine_shield", "taunt", "reborn", "windfury",
-                          "venomous", "poisonous", "cleave"}) {
-      if (e.contains(k)) m[k] = e[k];
-    }
-    out.push_back(std::move(m));
+    out.push_back(c);
   }
   return out;
 }
 
 Json _build_combat_prediction(const MatchupForecaster& f, PredictionRefiner& refiner,
-                              const Json& snap) {
-  if (!f.forecast_boards) return Json::object();
-  const Json& info = member(snap, "enemy_info");
-  if (!info.is_object()) return Json::object();
-  const int64_t pid = int_or(info, "player_id", 0);
-  const Json* seen = opponent_board(snap, pid);
+                              const hs_log_reader::MatchSnapshot& snap) {
+  if (!f.forecast_boards || !snap.enemy_info) return Json::object();
+  const hs_log_reader::EnemyInfo& info = *snap.enemy_info;
+  const int64_t pid = info.player_id;
+  const hs_log_reader::OpponentBoard* seen = opponent_board(snap, pid);
   if (!seen) return Json::object();
-  const Json friendly = _forecast_entries(member(snap, "board"));
-  const Json enemy = _forecast_entries(member(*seen, "board"));
+  const std::vector<CardRef> friendly = _forecast_entries(board_refs(snap));
+  const std::vector<CardRef> enemy = seen_cards(seen->board);
   ce::CombatSetting s;
-  s.friendly_tier = static_cast<int>(int_or(snap, "tavern_tier", 1));
-  s.enemy_tier =
-      static_cast<int>(std::max(int_or(info, "tavern_tier", 1), int_or(*seen, "tier", 1)));
-  s.friendly_health = static_cast<int>(int_or(snap, "health", 0));
-  s.enemy_health = static_cast<int>(int_or(info, "health", 0));
-  const int64_t board_turn = int_or(*seen, "turn", 0);
-  const std::string key = friendly.dump() + "|" + enemy.dump() + "|" +
+  s.friendly_tier = static_cast<int>(snap.tavern_tier);
+  s.enemy_tier = static_cast<int>(std::max(info.tavern_tier, seen->tier));
+  s.friendly_health = static_cast<int>(snap.health);
+  s.enemy_health = static_cast<int>(info.health);
+  const int64_t board_turn = seen->turn;
+  const std::string key = board_key(friendly) + "|" + board_key(enemy) + "|" +
                           std::to_string(s.friendly_tier) + "," + std::to_string(s.enemy_tier) +
                           "," + std::to_string(s.friendly_health) + "," +
                           std::to_string(s.enemy_health);
-  const Json& phase = member(snap, "phase");
-  const bool recruit = phase.is_string() && phase.get<std::string>() == "recruit";
+  const bool recruit = snap.phase == "recruit";
   ce::BoardForecast r;
   try {
     r = refiner.update(f, key, friendly, enemy, s, recruit);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    report_contained("the next combat's forecast", e);
     return Json::object();  // a failing simulation leaves the prediction out
   }
-  const Json& name = member(info, "name");
-  Json out{{"opponent", name.is_string() ? name : member(*seen, "hero")},
+  const int64_t turn = snap.document.no_turn ? board_turn : snap.turn;
+  Json out{{"opponent", info.name},
            {"player_id", pid},
            {"board_turn", board_turn},
-           {"stale", int_or(snap, "turn", board_turn) - board_turn > 1}};
+           {"stale", turn - board_turn > 1}};
   const Json summary = r.summary_json();
   for (auto it = summary.begin(); it != summary.end(); ++it) out[it.key()] = it.value();
   return out;
 }
 
-Json _build_threats(const MatchupForecaster& f, const Json& snap) {
+Json _build_threats(const MatchupForecaster& f, const hs_log_reader::MatchSnapshot& snap) {
   Json out = Json::array();
-  const Json& boards = member(snap, "opponent_boards");
-  if (!f.forecast_boards || !boards.is_array()) return out;
-  const Json friendly = _forecast_entries(member(snap, "board"));
-  const Json& hps = member(snap, "all_player_hps");
-  const int64_t turn = int_or(snap, "turn", 0);
+  const auto& boards = snap.combat_boards.opponents;
+  if (!f.forecast_boards || boards.empty()) return out;
+  const std::vector<CardRef> friendly = _forecast_entries(board_refs(snap));
+  const int64_t turn = snap.document.no_turn ? 0 : snap.turn;
   struct Row {
     Json json;
     double winrate;
@@ -194,24 +215,25 @@ Json _build_threats(const MatchupForecaster& f, const Json& snap) {
   };
   std::vector<Row> rows;
   for (const auto& b : boards) {
-    const Json& hero = member(b, "hero");
-    if (hero.is_string() && hps.is_object()) {
-      const Json& hp = member(hps, hero.get<std::string>().c_str());
-      if (hp.is_number() && hp.get<double>() <= 0) continue;  // out of the game
+    bool out_of_game = false;
+    for (const auto& [hero, hp] : snap.all_player_hps) {
+      if (hero == b.hero) out_of_game = hp <= 0;  // a name given twice: the last health holds
     }
-    const int64_t pid = int_or(b, "player_id", 0);
-    const int64_t board_turn = int_or(b, "turn", 0);
-    const int strength = strength_of(member(b, "board"));
+    if (out_of_game) continue;
+    const int64_t pid = b.player_id;
+    const int64_t board_turn = b.turn;
+    const int strength = strength_of(b.board);
     double winrate = 0;
     try {
       ce::CombatSetting s;
-      winrate = f.forecast_boards(friendly, _forecast_entries(member(b, "board")), s,
-                                  kThreatCombats, chunk_seed(f, 1000 + pid), 1)
+      winrate = f.forecast_boards(friendly, seen_cards(b.board), s, kThreatCombats,
+                                  chunk_seed(f, 1000 + pid), 1)
                     .win_pct();
-    } catch (...) {
+    } catch (const std::exception& e) {
+      report_contained("a threat's forecast", e);
       continue;
     }
-    rows.push_back({Json{{"name", hero},
+    rows.push_back({Json{{"name", b.hero},
                          {"player_id", pid},
                          {"board_turn", board_turn},
                          {"stale", turn - board_turn > 1},

@@ -15,6 +15,7 @@
 
 #include "bg_overlay/hooks.h"
 #include "combat_engine/board_forecast.h"
+#include "hs_log_reader/snapshot.h"
 
 namespace bg_overlay {
 
@@ -35,7 +36,8 @@ class PredictionRefiner {
   // The latest forecast of this match-up (`key` names it): a first answer when the key is new,
   // then what the worker has added. `recruit` false stops the worker and starts none.
   combat_engine::BoardForecast update(const MatchupForecaster& f, const std::string& key,
-                                      const Json& friendly, const Json& enemy,
+                                      const std::vector<CardRef>& friendly,
+                                      const std::vector<CardRef>& enemy,
                                       const combat_engine::CombatSetting& setting, bool recruit);
   // Stops the worker and waits for it.
   void stop();
@@ -43,8 +45,9 @@ class PredictionRefiner {
   bool working() const { return working_.load(); }
 
  private:
-  void start_worker(const MatchupForecaster& f, const std::string& key, const Json& friendly,
-                    const Json& enemy, const combat_engine::CombatSetting& setting);
+  void start_worker(const MatchupForecaster& f, const std::string& key,
+                    const std::vector<CardRef>& friendly, const std::vector<CardRef>& enemy,
+                    const combat_engine::CombatSetting& setting);
 
   void stop_locked();
 
@@ -57,14 +60,15 @@ class PredictionRefiner {
   std::jthread worker_;
 };
 
-// The board entries the simulator plays for a snapshot board: maps with live stats as they
-// stand, names (and entries without health) as the card at its base stats.
-Json _forecast_entries(const Json& board);
+// The board entries the simulator plays for a snapshot board: live cards with their stats as
+// they stand, names (and live cards without health) as the card at its base stats; cards with
+// an empty name are left out.
+std::vector<CardRef> _forecast_entries(const std::vector<CardRef>& board);
 
 // `combat_prediction` for a snapshot: {} when no next opponent board is known.
 Json _build_combat_prediction(const MatchupForecaster& f, PredictionRefiner& refiner,
-                              const Json& snap);
+                              const hs_log_reader::MatchSnapshot& snap);
 // `threats`: every living opponent with a seen board, most dangerous first.
-Json _build_threats(const MatchupForecaster& f, const Json& snap);
+Json _build_threats(const MatchupForecaster& f, const hs_log_reader::MatchSnapshot& snap);
 
 }  // namespace bg_overlay

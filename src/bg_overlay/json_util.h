@@ -1,5 +1,5 @@
-// Small readers over the snapshot's JSON members, with the system's defaults for what is
-// missing or of the wrong type.
+// Small readers over JSON members (data tables, guide records, the state document), with the
+// system's defaults for what is missing or of the wrong type.
 #pragma once
 
 #include <cmath>
@@ -20,16 +20,6 @@ inline const Json& member(const Json& obj, const char* key) {
   return it == obj.end() ? kNull : *it;
 }
 
-// The card name of a list entry: a bare name, or a map's `name` ("?" when it has none).
-inline std::string entry_name(const Json& e) {
-  if (e.is_string()) return e.get<std::string>();
-  if (e.is_object()) {
-    const Json& n = member(e, "name");
-    return n.is_string() ? n.get<std::string>() : std::string("?");
-  }
-  return "?";
-}
-
 // The text elements of a list (empty when it is not a list).
 inline std::vector<std::string> text_list(const Json& v) {
   std::vector<std::string> out;
@@ -37,15 +27,6 @@ inline std::vector<std::string> text_list(const Json& v) {
   for (const auto& e : v) {
     if (e.is_string()) out.push_back(e);
   }
-  return out;
-}
-
-// The names of a list member (empty when absent or not a list).
-inline std::vector<std::string> entry_names(const Json& list) {
-  std::vector<std::string> out;
-  if (!list.is_array()) return out;
-  out.reserve(list.size());
-  for (const auto& e : list) out.push_back(entry_name(e));
   return out;
 }
 

@@ -23,11 +23,6 @@ bool favours(const Json& rec, const std::string& comp) {
   return std::find(fav.begin(), fav.end(), comp) != fav.end();
 }
 
-bool flag(const Json& e, const char* key) {
-  const Json& v = member(e, key);
-  return v.is_boolean() && v.get<bool>();
-}
-
 bool can_pay(const Json& cost, long long gold) {
   if (cost.is_null()) return true;
   if (!cost.is_number()) return true;
@@ -48,12 +43,12 @@ Json Offers::to_json() const {
   return Json{{"items", a}, {"alert", alert}};
 }
 
-Offers _build_stt(const OverlayContext& ctx, const Json& snapshot,
+Offers _build_stt(const OverlayContext& ctx, const hs_log_reader::MatchSnapshot& snapshot,
                   const std::vector<std::string>& shop_names,
                   const std::optional<std::string>& best_comp_name,
-                  const std::vector<std::string>& /*active_tribes*/, const Json& board) {
+                  const std::vector<std::string>& /*active_tribes*/, const GradedBoard& board) {
   const OverlayTables& t = ctx.tables;
-  long long gold = whole_number(member(snapshot, "gold")).value_or(0);
+  const long long gold = snapshot.gold;
   const std::string comp = best_comp_name.value_or("");
 
   // Board tribes keep the spelling they have on the board; matching is in lower case.
@@ -65,28 +60,23 @@ Offers _build_stt(const OverlayContext& ctx, const Json& snapshot,
     }
   };
   std::set<std::string> keywords;
-  if (board.is_array()) {
-    for (const auto& e : board) {
-      if (!e.is_object()) continue;
-      const Json& n = member(e, "name");
-      if (n.is_string()) {
-        auto it = t._NAME_TO_TRIBES.find(n.get<std::string>());
-        if (it != t._NAME_TO_TRIBES.end()) {
-          for (const auto& w : it->second) add_tribe(w);
-        }
-      }
-      for (const auto& w : text_list(member(e, "tribes"))) add_tribe(w);
-      if (const Json& one = member(e, "tribe"); one.is_string()) add_tribe(one);
-      if (flag(e, "divine_shield")) keywords.insert("divine_shield");
-      if (flag(e, "taunt")) keywords.insert("taunt");
-      if (flag(e, "reborn") || flag(e, "deathrattle")) keywords.insert("deathrattle");
-      if (flag(e, "battlecry")) keywords.insert("battlecry");
+  static const hs_log_reader::LiveCard kNamedAlone;
+  for (const auto& entry : board) {
+    const hs_log_reader::LiveCard& live = entry.card.live ? *entry.card.live : kNamedAlone;
+    auto it = t._NAME_TO_TRIBES.find(entry.card.name);
+    if (it != t._NAME_TO_TRIBES.end()) {
+      for (const auto& w : it->second) add_tribe(w);
     }
+    for (const auto& w : live.tribes) add_tribe(w);
+    if (live.stats.divine_shield) keywords.insert("divine_shield");
+    if (live.stats.taunt) keywords.insert("taunt");
+    if (live.stats.reborn || live.deathrattle) keywords.insert("deathrattle");
+    if (live.battlecry) keywords.insert("battlecry");
   }
 
   Offers out;
-  auto trinkets = text_list(member(snapshot, "active_trinkets"));
-  if (trinkets.empty()) trinkets = text_list(member(snapshot, "trinkets"));
+  const std::vector<std::string>& trinkets =
+      snapshot.active_trinkets.empty() ? snapshot.trinkets : snapshot.active_trinkets;
   for (const auto& name : trinkets) {
     const Json& rec = member(t._TRINKET_DB, name.c_str());
     if (!rec.is_object()) continue;
@@ -101,13 +91,13 @@ Offers _build_stt(const OverlayContext& ctx, const Json& snapshot,
                          impact.empty() ? "MEDIUM" : impact, match, why,
                          tier.is_null() ? Json("") : tier, or_null(member(rec, "cost"))});
   }
-  for (const auto& name : text_list(member(snapshot, "timewarp_offer"))) {
+  for (const auto& name : snapshot.timewarp_offer) {
     const Json& rec = member(t._TIMEWARP_DB, name.c_str());
     if (!rec.is_object() || !favours(rec, comp)) continue;
     out.items.push_back({"timewarp", name, text_member(rec, "text"), "HIGH", true, "favors " + comp,
                          "", or_null(member(rec, "cost"))});
   }
-  for (const auto& name : text_list(member(snapshot, "buddy_offer"))) {
+  for (const auto& name : snapshot.buddy_offer) {
     const Json& rec = member(t._BUDDY_DB, name.c_str());
     out.items.push_back(
         {"buddy", name, text_member(rec, "text"), "HIGH", true, "your buddy", "", 0, true});

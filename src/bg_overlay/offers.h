@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bg_overlay/cards.h"
 #include "bg_overlay/context.h"
 #include "bg_overlay/json_util.h"
 
@@ -32,9 +33,9 @@ struct Offers {
   Json to_json() const;
 };
 
-Offers _build_stt(const OverlayContext& ctx, const Json& snapshot,
+Offers _build_stt(const OverlayContext& ctx, const hs_log_reader::MatchSnapshot& snapshot,
                   const std::vector<std::string>& shop_names,
                   const std::optional<std::string>& best_comp_name,
-                  const std::vector<std::string>& active_tribes, const Json& board);
+                  const std::vector<std::string>& active_tribes, const GradedBoard& board);
 
 }  // namespace bg_overlay

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "bg_overlay/config.h"
+#include "bg_overlay/contained.h"
 #include "bg_overlay/state.h"
 #include "common/console.h"
 #include "common/json_read.h"
@@ -83,10 +84,7 @@ class LogReaderSource : public SnapshotSource {
   }
   void start() override { reader_.start(); }
   void stop() override { reader_.stop(); }
-  Json snapshot() override {
-    auto s = reader_.snapshot();
-    return s ? s->to_json() : Json();
-  }
+  std::optional<hs_log_reader::MatchSnapshot> snapshot() override { return reader_.snapshot(); }
   Json waiting() override {
     auto w = reader_.waiting();
     if (!w) return Json();
@@ -162,7 +160,10 @@ std::string diag_line(const Json& state) {
 OverlayAPI::OverlayAPI(OverlayContext& ctx, platform::WindowToolkit& toolkit, ApiOptions options)
     : ctx_(ctx), toolkit_(toolkit), opts_(std::move(options)) {
   if (!opts_.build)
-    opts_.build = [](const OverlayContext& c, const Json& s) { return build_state(c, s); };
+    opts_.build = [](const OverlayContext& c,
+                     const std::optional<hs_log_reader::MatchSnapshot>& s) {
+      return build_state(c, s);
+    };
   cfg_ = load_config(opts_.config_path);
 }
 
@@ -189,7 +190,8 @@ void OverlayAPI::stop_source() {
   if (r) {
     try {
       r->stop();
-    } catch (...) {
+    } catch (const std::exception& e) {
+      report_contained("stopping the log reader", e);
     }
   }
 }
@@ -222,14 +224,16 @@ void OverlayAPI::run_in_all(const std::string& script) {
   std::vector<platform::WindowId> ids;
   try {
     ids = toolkit_.windows();
-  } catch (...) {
+  } catch (const std::exception& e) {
+    report_contained("listing the windows", e);
     return;
   }
   for (auto id : ids) {
     try {
       toolkit_.run_script(id, script);
-    } catch (...) {
+    } catch (const std::exception& e) {
       // A window that cannot run the script is skipped; the others still get it.
+      report_contained("running a script in a window", e);
     }
   }
 }
@@ -357,7 +361,8 @@ void OverlayAPI::_push_to_js(const Json& state) {
   std::string script;
   try {
     script = state_push_script(state);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    report_contained("writing the state for the pages", e);
     return;  // a state that cannot be written skips the whole push
   }
   run_in_all(script);
@@ -369,7 +374,8 @@ void OverlayAPI::_broadcast_config_changed() {
   try {
     std::lock_guard l(mu_);
     script = config_broadcast_script(cfg_);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    report_contained("writing the configuration for the pages", e);
     return;
   }
   run_in_all(script);
@@ -402,6 +408,7 @@ bool OverlayAPI::pump_once() {
   } catch (const std::exception& e) {
     common::console_line("pump error: " + trace_text(e));
   } catch (...) {
+    // Not silent: anything else thrown still ends only this cycle, and says so.
     common::console_line("pump error: unknown failure");
   }
   return false;

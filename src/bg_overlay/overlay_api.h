@@ -21,6 +21,7 @@
 #include "bg_overlay/context.h"
 #include "bg_overlay/json_util.h"
 #include "hs_log_reader/reference_data.h"
+#include "hs_log_reader/snapshot.h"
 #include "platform/window_toolkit.h"
 
 namespace bg_overlay {
@@ -34,8 +35,8 @@ class SnapshotSource {
   virtual void start() = 0;
   // Waits for the reader's thread at most a short while; may throw.
   virtual void stop() = 0;
-  // The snapshot's document, or null while there is none.
-  virtual Json snapshot() = 0;
+  // The latest snapshot, or nothing while there is none.
+  virtual std::optional<hs_log_reader::MatchSnapshot> snapshot() = 0;
   // While no log is followed yet: {message, looking_in, log_config}; null otherwise.
   virtual Json waiting() { return Json(); }
 };
@@ -59,7 +60,8 @@ struct ApiOptions {
   // that step the pump explicitly).
   bool run_pump_thread = true;
   // Builds the state from a snapshot; build_state unless a test replaces it.
-  std::function<Json(const OverlayContext&, const Json&)> build;
+  std::function<Json(const OverlayContext&, const std::optional<hs_log_reader::MatchSnapshot>&)>
+      build;
 };
 
 class OverlayAPI {

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "bg_overlay/cards.h"
+#include "bg_overlay/contained.h"
 #include "common/diag.h"
 #include "common/json_read.h"
 
@@ -83,14 +85,6 @@ double win_impact(const std::unordered_map<std::string, double>& table, const st
   return it == table.end() ? 0.0 : it->second;
 }
 
-bool is_golden(const Json& e) {
-  auto flag = [&](const char* k) {
-    const Json& v = member(e, k);
-    return !v.is_null() && !(v.is_boolean() && !v.get<bool>());
-  };
-  return flag("golden") || flag("is_golden");
-}
-
 }  // namespace
 
 Json ShopSlot::to_json() const {
@@ -129,7 +123,7 @@ bool _is_spell_name(const OverlayTables& t, const std::string& name) {
 std::pair<std::string, double> _compute_bp_score(const OverlayContext& ctx,
                                                  const std::string& card_name,
                                                  const std::optional<std::string>& best_comp_name,
-                                                 const Json& snapshot,
+                                                 const hs_log_reader::MatchSnapshot& snapshot,
                                                  const std::vector<std::string>& /*board_names*/,
                                                  const se::Density& density,
                                                  const std::vector<std::string>& active_type_b) {
@@ -137,10 +131,10 @@ std::pair<std::string, double> _compute_bp_score(const OverlayContext& ctx,
       best_comp_name ? ctx.grader.classify_card_for_comp(card_name, *best_comp_name) : "fill";
   double score = grade_base(grade);
 
-  auto tavern = whole_number(member(snapshot, "tavern_tier"));
-  if (tavern && *tavern != 0) {
+  const int64_t tavern = snapshot.tavern_tier;
+  if (tavern != 0) {
     if (const auto* rec = card_record(ctx, card_name)) {
-      if (auto tier = record_tier(*rec)) score += _bp_tier_penalty(*tavern - *tier);
+      if (auto tier = record_tier(*rec)) score += _bp_tier_penalty(tavern - *tier);
     }
   }
 
@@ -227,8 +221,9 @@ void write_trace(const OverlayContext& ctx, const std::vector<ShopSlot>& slots) 
     if (ctx.trace.file.empty()) return;
     common::append_diag_lines(ctx.trace.file, _tribe_trace_lines(ctx, slots, selected),
                               common::kDiagFileCap);
-  } catch (...) {
+  } catch (const std::exception& e) {
     // The trace is a diagnosis aid; it never affects the grid.
+    report_contained("the shop-tribe trace", e);
   }
 }
 
@@ -237,26 +232,21 @@ void write_trace(const OverlayContext& ctx, const std::vector<ShopSlot>& slots) 
 std::vector<ShopSlot> build_shop_grid(const OverlayContext& ctx,
                                       const std::vector<std::string>& shop_names,
                                       const std::optional<std::string>& best_comp_name,
-                                      const Json& snapshot) {
+                                      const hs_log_reader::MatchSnapshot& snapshot) {
   std::vector<ShopSlot> slots(kShopSlots);
   for (int i = 0; i < kShopSlots; ++i) slots[i].slot = i;
 
-  const Json& board = member(snapshot, "board");
+  const std::vector<CardRef> board = board_refs(snapshot);
   std::vector<std::string> board_names;
-  if (board.is_array()) {
-    for (const auto& e : board) {
-      if (e.is_string()) {
-        board_names.push_back(e);
-      } else if (const Json& n = member(e, "name");
-                 n.is_string() && !n.get_ref<const std::string&>().empty()) {
-        board_names.push_back(n);
-      }
-    }
+  for (const auto& c : board) {
+    // A card named alone counts as written, an empty name only then.
+    if (!c.live || !c.name.empty()) board_names.push_back(c.name);
   }
   se::Density density;
   try {
     density = se::calculate_density(ctx.engine, board_names);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    report_contained("the board's tag density", e);
     density.clear();
   }
   std::vector<std::string> active_type_b;
@@ -279,12 +269,13 @@ std::vector<ShopSlot> build_shop_grid(const OverlayContext& ctx,
         if (ctx.grader.classify_card_for_comp(shop_names[i], *lock) == "core") {
           lock_targets.insert(shop_names[i]);
         }
-      } catch (...) {
+      } catch (const std::exception& e) {
+        report_contained("grading a shop card for the locked composition", e);
       }
     }
   }
 
-  const Json& depletion = member(snapshot, "pool_depletion");
+  const auto& depletion = snapshot.pool_depletion;
   const Json& copies = member(ctx.tables._SHOP_PROB_DB, "copies_per_card");
   for (size_t i = 0; i < n_shop; ++i) {
     const std::string& name = shop_names[i];
@@ -300,7 +291,8 @@ std::vector<ShopSlot> build_shop_grid(const OverlayContext& ctx,
                                          active_type_b);
         s.grade = g;
         s.score = sc;
-      } catch (...) {
+      } catch (const std::exception& e) {
+        report_contained("the buy score", e);
         s.grade = best_comp_name ? ctx.grader.classify_card_for_comp(name, *best_comp_name)
                                  : std::string("fill");
         s.score = win_impact(ctx.tables._META_MINIONS, name);
@@ -318,8 +310,9 @@ std::vector<ShopSlot> build_shop_grid(const OverlayContext& ctx,
         if (auto w = whole_number(c)) s.total_copies = *w;
       }
     }
-    const Json& held = member(depletion, name.c_str());
-    if (held.is_number()) s.held_copies = static_cast<long long>(held.get<double>());
+    for (const auto& [card, held] : depletion) {
+      if (card == name) s.held_copies = held;  // a name given twice: the last count holds
+    }
     if (s.total_copies)
       s.remaining_copies = std::max<long long>(0, *s.total_copies - s.held_copies);
   }
@@ -339,14 +332,14 @@ std::vector<ShopSlot> build_shop_grid(const OverlayContext& ctx,
   });
   for (size_t i = 0; i < ranked.size(); ++i) ranked[i]->rank = static_cast<int>(i) + 1;
 
+  // Copies a triple needs: live cards (a card named alone says nothing of being golden) that are
+  // not golden.
   std::map<std::string, int> plain_copies;
-  for (const char* zone : {"board", "hand"}) {
-    const Json& list = member(snapshot, zone);
-    if (!list.is_array()) continue;
-    for (const auto& e : list) {
-      const Json& n = member(e, "name");
-      if (!n.is_string() || n.get_ref<const std::string&>().empty() || is_golden(e)) continue;
-      ++plain_copies[n.get<std::string>()];
+  const std::vector<CardRef> hand = hand_refs(snapshot);
+  for (const auto* zone : {&board, &hand}) {
+    for (const auto& c : *zone) {
+      if (!c.live || c.name.empty() || c.live->golden.value_or(false)) continue;
+      ++plain_copies[c.name];
     }
   }
   for (auto& s : slots) {

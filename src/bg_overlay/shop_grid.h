@@ -9,6 +9,7 @@
 
 #include "bg_overlay/context.h"
 #include "bg_overlay/json_util.h"
+#include "hs_log_reader/snapshot.h"
 #include "synergy_engine/scoring.h"
 
 namespace bg_overlay {
@@ -38,13 +39,13 @@ const std::vector<std::pair<std::string, std::string>>& _TYPE_B_SYSTEMS();
 std::vector<ShopSlot> build_shop_grid(const OverlayContext& ctx,
                                       const std::vector<std::string>& shop_names,
                                       const std::optional<std::string>& best_comp_name,
-                                      const Json& snapshot);
+                                      const hs_log_reader::MatchSnapshot& snapshot);
 
 // (base grade, buy score) of one minion.
 std::pair<std::string, double> _compute_bp_score(const OverlayContext& ctx,
                                                  const std::string& card_name,
                                                  const std::optional<std::string>& best_comp_name,
-                                                 const Json& snapshot,
+                                                 const hs_log_reader::MatchSnapshot& snapshot,
                                                  const std::vector<std::string>& board_names,
                                                  const synergy_engine::Density& density,
                                                  const std::vector<std::string>& active_type_b);

@@ -2,6 +2,7 @@
 #include "bg_overlay/startup.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <system_error>
 
 #include "combat_engine/simulator.h"
@@ -60,28 +61,61 @@ std::unique_ptr<Subsystems> load_subsystems(
   return s;
 }
 
+namespace {
+
+// The largest stat a board entry may give, as the simulator's own reader of entries takes it.
+constexpr int64_t kMaxStat = 1000000;
+
+int checked_stat(int64_t v, const char* key) {
+  if (v < 0 || v > kMaxStat)
+    throw std::invalid_argument(std::string("board entry ") + key + " is out of range");
+  return static_cast<int>(v);
+}
+
+// A card for the simulator: named alone, the card at its base stats; live, its stats and
+// keywords as they stand (golden doubles the base stats the live ones then replace).
+combat_engine::BoardEntry board_entry(const combat_engine::CombatKnowledge& k, const CardRef& c) {
+  if (!c.live) return combat_engine::card_entry(k, c.name);
+  if (c.name.empty()) throw std::invalid_argument("a board entry has no card name");
+  const hs_log_reader::LiveCard& l = *c.live;
+  combat_engine::BoardEntry e = combat_engine::card_entry(k, c.name, l.golden.value_or(false));
+  e.atk = checked_stat(l.stats.atk, "atk");
+  e.health = checked_stat(l.stats.hp, "hp");
+  e.divine_shield = l.stats.divine_shield;
+  e.taunt = l.stats.taunt;
+  e.reborn = l.stats.reborn;
+  e.windfury = l.stats.windfury;
+  e.venomous = l.stats.venomous || l.stats.poisonous;
+  e.cleave = l.cleave;
+  return e;
+}
+
+}  // namespace
+
 void bind_advisors(OverlayContext& ctx, const synergy_engine::Grader& grader,
                    const combat_engine::CombatKnowledge* combat,
                    const vantor_overlay::GuideLibrary* guide,
                    std::optional<uint64_t> forecast_seed) {
   const synergy_engine::Grader* g = &grader;
-  ctx.advisors.advise_discover = [g](const Json& state, const Names& choices,
+  ctx.advisors.advise_discover = [g](const DiscoverQuery& query, const Names& choices,
                                      const std::string& source) {
-    return Json(
-        hero_power_advisor::advise_discover(*g, nlohmann::json(state), choices, source).to_json());
+    const nlohmann::json state{{"best_comp", query.best_comp}, {"tavern_tier", query.tavern_tier}};
+    auto advice = hero_power_advisor::advise_discover(*g, state, choices, source);
+    return DiscoverAdvice{std::move(advice.header), std::move(advice.headline),
+                          std::move(advice.choices)};
   };
   if (guide && guide->available()) {
     ctx.advisors.detect_committed_comp = [guide](const Names& board,
-                                                 int threshold) -> std::optional<Json> {
+                                                 int threshold) -> std::optional<GuideMatch> {
       auto c = guide->detect_committed_comp(board, threshold);
       if (!c) return std::nullopt;
-      return c->to_json();
+      return GuideMatch{c->comp, std::move(c->matched)};
     };
     ctx.advisors.recommend_vantor_comps = [guide](const Names& board, const Names& tribes,
                                                   int max_n) {
-      std::vector<Json> out;
-      for (const auto& r : guide->recommend_vantor_comps(board, tribes, max_n)) {
-        out.push_back(r.to_json());
+      std::vector<GuideMatch> out;
+      for (auto& r : guide->recommend_vantor_comps(board, tribes, max_n)) {
+        out.push_back(GuideMatch{r.comp, std::move(r.matched)});
       }
       return out;
     };
@@ -92,28 +126,22 @@ void bind_advisors(OverlayContext& ctx, const synergy_engine::Grader& grader,
                                                          int iterations) {
       if (forecast_seed) {
         combat_engine::Rng rng(*forecast_seed);
-        return Json(
-            combat_engine::monte_carlo(*combat, friendly, enemy, iterations, nullptr, nullptr, rng)
-                .to_json());
+        return combat_engine::monte_carlo(*combat, friendly, enemy, iterations, nullptr, nullptr,
+                                          rng);
       }
-      return Json(combat_engine::monte_carlo(*combat, friendly, enemy, iterations).to_json());
+      return combat_engine::monte_carlo(*combat, friendly, enemy, iterations);
     };
-    ctx.forecaster.combat_heatmap = [](const Json& monte) {
-      combat_engine::Forecast f;
-      f.friendly_winrate = monte.value("friendly_winrate", 0.0);
-      f.enemy_winrate = monte.value("enemy_winrate", 0.0);
-      f.draw_rate = monte.value("draw_rate", 0.0);
-      f.iterations = monte.value("iterations", 0);
-      return combat_engine::combat_heatmap(f);
+    ctx.forecaster.combat_heatmap = [](const combat_engine::Forecast& monte) {
+      return combat_engine::combat_heatmap(monte);
     };
-    ctx.forecaster.forecast_boards = [combat](const Json& friendly, const Json& enemy,
+    ctx.forecaster.forecast_boards = [combat](const std::vector<CardRef>& friendly,
+                                              const std::vector<CardRef>& enemy,
                                               const combat_engine::CombatSetting& setting,
                                               int iterations, uint64_t seed, int threads) {
-      auto entries = [&](const Json& board) {
+      auto entries = [&](const std::vector<CardRef>& board) {
         std::vector<combat_engine::BoardEntry> out;
-        for (const auto& e : board) {
-          out.push_back(combat_engine::entry_from_json(*combat, nlohmann::json(e)));
-        }
+        out.reserve(board.size());
+        for (const auto& c : board) out.push_back(board_entry(*combat, c));
         return out;
       };
       combat_engine::Lineup f(*combat, entries(friendly)), e(*combat, entries(enemy));
@@ -146,7 +174,8 @@ ScreenSize measure_screen(const platform::WindowToolkit* toolkit) {
   std::optional<std::pair<int, int>> native;
   try {
     if (toolkit) native = toolkit->screen_size();
-  } catch (...) {
+  } catch (const std::exception& e) {
+    common::console_line(std::string("screen size unknown: ") + e.what());
     native.reset();
   }
   // No second toolkit is bound in this build; its place in the order is kept.

@@ -12,12 +12,17 @@
 
 namespace bg_overlay {
 
-// The state for a snapshot given as its JSON document (null or an empty map: no snapshot yet).
-// Runs on the pump thread; keeps nothing between calls but the shop-tribe trace's signature.
-// Failures of scoring, lock detection, sell order and the discover advisor are contained;
-// any other failure (a malformed snapshot member) is thrown to the caller.
-Json build_state(const OverlayContext& ctx, const Json& snapshot);
+// The state for a snapshot. Runs on the pump thread; keeps nothing between calls but the
+// shop-tribe trace's signature. Failures of scoring, lock detection, sell order and the
+// discover advisor are contained; any other failure is thrown to the caller.
+Json build_state(const OverlayContext& ctx, const hs_log_reader::MatchSnapshot& s);
+// No snapshot gives the no-snapshot state.
 Json build_state(const OverlayContext& ctx, const std::optional<hs_log_reader::MatchSnapshot>& s);
+
+// A snapshot document as tests and files give it: null or an empty map is no snapshot yet;
+// anything else goes through hs_log_reader::from_json (which refuses a document that is not a
+// map).
+std::optional<hs_log_reader::MatchSnapshot> read_snapshot(const Json& doc);
 
 // The no-snapshot state: {"meta": {}, "error": "no snapshot yet"}.
 Json no_snapshot_state();
@@ -30,9 +35,10 @@ Json with_waiting(Json state, const Json& waiting);
 // board is empty or no composition earns a point.
 std::optional<std::string> _guess_best_comp(const OverlayContext& ctx,
                                             const std::vector<std::string>& board);
-Json _compute_triple_state(const Json& snapshot);
-Json _build_discover(const OverlayContext& ctx, const Json& snapshot,
+Json _compute_triple_state(const hs_log_reader::MatchSnapshot& s);
+Json _build_discover(const OverlayContext& ctx, const hs_log_reader::MatchSnapshot& s,
                      const std::optional<std::string>& comp_name);
+// The pace from the state's `meta` member (its gold, max_gold and tier).
 Json _build_pace(const Json& meta);
 inline Json _hs_display_turn(const Json& turn, const Json& /*phase*/) { return turn; }
 

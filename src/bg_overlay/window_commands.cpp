@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "bg_overlay/contained.h"
 #include "bg_overlay/overlay_api.h"
 #include "common/console.h"
 
@@ -168,7 +169,8 @@ Json OverlayAPI::reset_overlay() {
       for (auto id : toolkit_.windows()) {
         try {
           toolkit_.destroy(id);
-        } catch (...) {
+        } catch (const std::exception& e) {
+          report_contained("closing a window before the relaunch", e);
         }
       }
       toolkit_.exit_now(0);

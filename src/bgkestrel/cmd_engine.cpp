@@ -81,7 +81,7 @@ std::vector<Command> engine_commands() {
   out.push_back(engine_command(
       "comps", "Score the compositions and grade board and shop", nullptr,
       [](Loaded& l, const nlohmann::json& s) {
-        auto rows = se::build_comp_scores(l.engine, s);
+        auto rows = se::build_comp_scores(l.engine, se::ScoringState::from_json(s));
         oj scores = oj::array();
         for (const auto& r : rows) scores.push_back(r.to_json());
         auto lock = se::detect_locked_comp(l.grader, names_of(s, "board"), rows);

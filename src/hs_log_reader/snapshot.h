@@ -98,6 +98,42 @@ struct SnapshotMeta {
   int64_t game_number = 0;
 };
 
+// A card named by a snapshot document: a bare name, or a map with `name` (a map without one
+// names "?") and, optionally, the live stats and keywords of the card as it stands.
+struct LiveCard {
+  MinionStats stats;
+  std::optional<bool> golden;  // given as `golden` or `is_golden`: any value but false or null
+  bool cleave = false;
+  bool battlecry = false;
+  bool deathrattle = false;
+  std::vector<std::string> tribes;  // `tribes` and then `tribe`, as written
+};
+
+struct CardRef {
+  std::string name;
+  std::optional<LiveCard> live;  // absent: the card was named alone
+
+  // A name, or a map with `name`; anything else names "?".
+  static CardRef from_json(const nlohmann::ordered_json& j);
+};
+
+// What a snapshot document (a test's fixture, a state file) may give beyond what the reader
+// writes. from_json fills it; the reader's snapshots leave it empty and to_json writes none of it.
+struct SnapshotDocument {
+  // The board and hand entries as the document gave them (names, or maps with more than the
+  // reader's stats); absent when the document had no such list.
+  std::optional<std::vector<CardRef>> board, hand;
+  // Precomputed members the overlay passes through instead of computing its own.
+  std::optional<nlohmann::ordered_json> threats;            // any value but null
+  std::optional<nlohmann::ordered_json> combat_prediction;  // a non-empty map
+  std::optional<std::string> discover_source;               // the discover event's `source`
+  // Members the document left out (or gave as null or of another type), which the overlay
+  // shows as null, or as its own default, instead of the struct's default.
+  bool no_turn = false, no_gold = false, no_hero = false, no_health = false;
+  bool no_total_hp_raw = false, no_friendly_pid = false, no_friendly_name = false;
+  bool no_game_number = false;
+};
+
 struct MatchSnapshot {
   std::string mode = "solo";
   std::string hero = "Unknown";
@@ -141,10 +177,18 @@ struct MatchSnapshot {
   int64_t max_gold = 0;
   // The friendly board as it entered the last combat and every opponent's last board seen.
   CombatBoards combat_boards;
+  // Only a snapshot document read by from_json fills this.
+  SnapshotDocument document;
 
-  // Every member in its fixed order.
+  // Every member in its fixed order (`document` is not written).
   nlohmann::ordered_json to_json() const;
 };
+
+// A snapshot document as `replay` writes it, or as a test or a state file gives it: members
+// absent, null or of another type keep the struct's defaults (noted in `document` where the
+// overlay tells them apart); board, hand, shop and discover choices may be names or maps with
+// `name`. Throws std::invalid_argument when the document is not a map.
+MatchSnapshot from_json(const nlohmann::ordered_json& doc);
 
 nlohmann::ordered_json to_json(const CardEntry& e);
 nlohmann::ordered_json to_json(const EnemyInfo& e);

@@ -120,11 +120,6 @@ bool contains(const std::vector<std::string>& list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-double health_of(const json& state) {
-  auto it = state.find("health");
-  return (it != state.end() && it->is_number()) ? it->get<double>() : 30.0;
-}
-
 std::string capitalised(std::string s) {
   size_t b = s.find_first_not_of(" \t");
   size_t e = s.find_last_not_of(" \t");
@@ -137,6 +132,32 @@ std::string capitalised(std::string s) {
 }
 
 }  // namespace
+
+ScoringState ScoringState::from_json(const json& state) {
+  if (!state.is_object() || !state.contains("board")) {
+    throw ScoringStateError("scoring state has no 'board'");
+  }
+  if (!state.contains("shop")) throw ScoringStateError("scoring state has no 'shop'");
+  ScoringState s;
+  s.board = card_names(state["board"]);
+  s.shop = card_names(state["shop"]);
+  if (auto it = state.find("hand"); it != state.end()) s.hand = card_names(*it);
+  auto number = [&](const char* key) -> std::optional<double> {
+    auto it = state.find(key);
+    if (it == state.end() || !it->is_number()) return std::nullopt;
+    return it->get<double>();
+  };
+  if (auto it = state.find("tier"); it != state.end() && it->is_number_integer()) {
+    s.tier = it->get<long long>();
+  }
+  s.gold = number("gold");
+  s.max_gold = number("max_gold");
+  s.mode = common::json_text(state, "mode", "solo");
+  s.active_tribes = common::json_texts(state, "active_tribes");
+  s.hero = common::json_text(state, "hero", "");
+  s.health = number("health").value_or(30.0);
+  return s;
+}
 
 std::vector<std::string> card_names(const json& list) {
   std::vector<std::string> out;
@@ -214,9 +235,10 @@ namespace {
 
 // The composition score with the hero's favoured compositions already looked up.
 double score_with_favored(const Engine& e, const Composition& comp, const Density& density,
-                          const std::vector<std::string>& board,
-                          const std::vector<std::string>& shop, const json& state,
-                          const std::string& hero, const std::vector<std::string>& favored) {
+                          const ScoringState& state, const std::vector<std::string>& favored) {
+  const std::vector<std::string>& board = state.board;
+  const std::vector<std::string>& shop = state.shop;
+  const std::string& hero = state.hero;
   double score = 0;
   for (const auto& [tag, weight] : comp.requirements) {
     auto it = density.find(tag);
@@ -228,7 +250,7 @@ double score_with_favored(const Engine& e, const Composition& comp, const Densit
       if (contains(b.where == Where::kBoard ? board : shop, b.card)) score += b.bonus;
     }
   }
-  double health = health_of(state);
+  const double health = state.health;
   if (comp.name == "Elemental Scaling" && hero == "Chenvaala") score += 25;
   if (comp.name == "Demon Synergy" && health <= 20) score += 15;
   if (comp.name == "Scam / Utility" && health <= 15) score += 25;
@@ -259,33 +281,27 @@ std::vector<std::string> favored_of(const Engine& e, const std::string& hero) {
 }  // namespace
 
 double score_comp(const Engine& e, const Composition& comp, const Density& density,
-                  const std::vector<std::string>& board, const std::vector<std::string>& shop,
-                  const json& state) {
-  std::string hero = common::json_text(state, "hero", "");
-  return score_with_favored(e, comp, density, board, shop, state, hero, favored_of(e, hero));
+                  const ScoringState& state) {
+  return score_with_favored(e, comp, density, state, favored_of(e, state.hero));
 }
 
 std::vector<CompScoreRow> build_comp_scores(const Engine& e, const json& state) {
-  if (!state.is_object() || !state.contains("board")) {
-    throw ScoringStateError("scoring state has no 'board'");
-  }
-  if (!state.contains("shop")) throw ScoringStateError("scoring state has no 'shop'");
-  std::string mode = common::json_text(state, "mode", "solo");
-  auto board = card_names(state["board"]);
-  auto shop = card_names(state["shop"]);
-  auto tribes = common::json_texts(state, "active_tribes");
-  Density density = calculate_density(e, board, mode);
-  const std::string hero = common::json_text(state, "hero", "");
-  const auto favored = favored_of(e, hero);
+  return build_comp_scores(e, ScoringState::from_json(state));
+}
+
+std::vector<CompScoreRow> build_comp_scores(const Engine& e, const ScoringState& state) {
+  const auto& board = state.board;
+  const auto& tribes = state.active_tribes;
+  Density density = calculate_density(e, board, state.mode);
+  const auto favored = favored_of(e, state.hero);
   // Scores first, then the rows in their final order, so sorting moves no strings.
   const auto& library = COMP_LIBRARY();
   std::vector<std::pair<double, size_t>> order;
   order.reserve(library.size());
   for (size_t i = 0; i < library.size(); ++i) {
     const auto& comp = library[i];
-    double score = is_comp_playable(comp, tribes)
-                       ? score_with_favored(e, comp, density, board, shop, state, hero, favored)
-                       : 0.0;
+    double score =
+        is_comp_playable(comp, tribes) ? score_with_favored(e, comp, density, state, favored) : 0.0;
     order.emplace_back(score, i);
   }
   std::stable_sort(order.begin(), order.end(),

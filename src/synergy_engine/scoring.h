@@ -37,16 +37,40 @@ struct CompScoreRow {
 // Card names from a list whose items are names or maps with `name`.
 std::vector<std::string> card_names(const nlohmann::json& list);
 
+// What composition scoring reads about the player's position. `tier`, `gold` and `max_gold`
+// ride along for the callers that keep them beside the rest; scoring itself does not read them.
+struct ScoringState {
+  // Declared so a braced state map given to build_comp_scores reads as a map, not as this.
+  ScoringState() = default;
+
+  std::vector<std::string> board;  // card names
+  std::vector<std::string> shop;
+  std::vector<std::string> hand;
+  std::optional<long long> tier;
+  std::optional<double> gold;
+  std::optional<double> max_gold;
+  std::string mode = "solo";
+  std::vector<std::string> active_tribes;
+  std::string hero;    // empty: no hero, no favoured compositions
+  double health = 30;  // the low-health bonuses
+
+  // A state map as the command line and the other advisors give it: `board` and `shop` (lists
+  // of names or maps with `name`) are required and throw ScoringStateError when missing; other
+  // members absent or of another type keep the defaults above.
+  static ScoringState from_json(const nlohmann::json& state);
+};
+
 Density calculate_density(const Engine& e, const std::vector<std::string>& board,
                           const std::string& mode = "solo");
 bool is_comp_playable(const Composition& comp, const std::vector<std::string>& active_tribes);
 std::optional<SubcompVariant> get_subcomp_variant(const std::vector<std::string>& board,
                                                   const std::string& best_comp_name);
 double score_comp(const Engine& e, const Composition& comp, const Density& density,
-                  const std::vector<std::string>& board, const std::vector<std::string>& shop,
-                  const nlohmann::json& state);
-// All sixteen rows, best first (stable: equal scores keep library order). Throws
-// ScoringStateError when the state has no `board` or no `shop`.
+                  const ScoringState& state);
+// All sixteen rows, best first (stable: equal scores keep library order).
+std::vector<CompScoreRow> build_comp_scores(const Engine& e, const ScoringState& state);
+// The same for a state map: ScoringState::from_json, so a map without `board` or `shop` throws
+// ScoringStateError.
 std::vector<CompScoreRow> build_comp_scores(const Engine& e, const nlohmann::json& state);
 bool is_duos_card(const std::string& card_name);
 bool is_card_available(const Engine& e, const std::string& card_name,

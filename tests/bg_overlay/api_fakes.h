@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "bg_overlay/overlay_api.h"
+#include "bg_overlay/state.h"
 #include "overlay_fixture.h"
 #include "platform/headless_toolkit.h"
 
@@ -34,9 +35,9 @@ class FakeSource : public SnapshotSource {
     ++log_->stopped;
     if (log_->fail_stop) throw std::runtime_error("stop failed");
   }
-  Json snapshot() override {
+  std::optional<hs_log_reader::MatchSnapshot> snapshot() override {
     std::lock_guard l(log_->mu);
-    return log_->next;
+    return read_snapshot(log_->next);
   }
   Json waiting() override {
     std::lock_guard l(log_->mu);

@@ -11,6 +11,7 @@
 namespace bg_overlay {
 namespace {
 
+using test::graded;
 using test::minion;
 using test::SmallWorld;
 
@@ -30,11 +31,12 @@ struct FakeSimulator {
         calls.emplace_back(friendly, n);
       }
       if (failing.count(enemy[0])) throw std::runtime_error("boom");
-      return Json{{"friendly_winrate", rates.at(enemy[0])}};
+      combat_engine::Forecast monte;
+      monte.friendly_winrate = rates.at(enemy[0]);
+      return monte;
     };
-    f.combat_heatmap = [](const Json& m) {
-      return m["friendly_winrate"].get<double>() >= 50 ? std::string("FAVORED")
-                                                       : std::string("LOSING");
+    f.combat_heatmap = [](const combat_engine::Forecast& m) {
+      return m.friendly_winrate >= 50 ? std::string("FAVORED") : std::string("LOSING");
     };
     return f;
   }
@@ -51,7 +53,7 @@ TEST(MatchupForecast, SortedLowestFirstWithThreats) {
     sim.rates = {{kDemonFirst, 62.5}, {kBeastFirst, 38.04}, {kMechFirst, 62.5}};
     w.ctx->forecaster = sim.forecaster(false);
     Json board = Json::array({minion("A"), "B", minion("C")});
-    auto rows = _build_matchup_forecast(*w.ctx, board, {"Demon", "Beast", "Mech"});
+    auto rows = _build_matchup_forecast(*w.ctx, graded(board), {"Demon", "Beast", "Mech"});
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(
         rows[0].to_json().dump(),
@@ -73,7 +75,7 @@ TEST(MatchupForecast, TribeSpellingsAndSkips) {
   sim.rates = {{kDemonFirst, 70}, {kBeastFirst, 40}};
   w.ctx->forecaster = sim.forecaster(false);
   Json board = Json::array({minion("A"), minion("B")});
-  auto rows = _build_matchup_forecast(*w.ctx, board, {"beast", "DEMON", "Gnoll", "Demon"});
+  auto rows = _build_matchup_forecast(*w.ctx, graded(board), {"beast", "DEMON", "Gnoll", "Demon"});
   ASSERT_EQ(rows.size(), 3u);  // a tribe named twice runs twice
   EXPECT_EQ(rows[0].tribe, "Beast");
   EXPECT_EQ(rows[1].tribe, "Demon");
@@ -85,13 +87,14 @@ TEST(MatchupForecast, TribeSpellingsAndSkips) {
 TEST(MatchupForecast, EmptyForSmallBoardsMissingSimulatorOrFailures) {
   SmallWorld w({});
   Json two = Json::array({minion("A"), minion("B")});
-  EXPECT_TRUE(_build_matchup_forecast(*w.ctx, two, {"Beast"}).empty());  // no simulator
+  EXPECT_TRUE(_build_matchup_forecast(*w.ctx, graded(two), {"Beast"}).empty());  // no simulator
   FakeSimulator sim;
   sim.rates = {{kDemonFirst, 70}, {kBeastFirst, 40}};
   sim.failing = {kBeastFirst};
   w.ctx->forecaster = sim.forecaster(true);
-  EXPECT_TRUE(_build_matchup_forecast(*w.ctx, Json::array({minion("A")}), {"Beast"}).empty());
-  auto rows = _build_matchup_forecast(*w.ctx, two, {"Beast", "Demon"});
+  EXPECT_TRUE(
+      _build_matchup_forecast(*w.ctx, graded(Json::array({minion("A")})), {"Beast"}).empty());
+  auto rows = _build_matchup_forecast(*w.ctx, graded(two), {"Beast", "Demon"});
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].tribe, "Demon");
 }
@@ -112,16 +115,27 @@ struct FakeGuide {
   bool fail_recommend = false;
   size_t size = 5;
 
+  // Each document's `comp` and `matched` as the guide gives them (the record stays here).
+  static GuideMatch match(const Json& doc) {
+    GuideMatch m;
+    if (doc.contains("comp")) m.comp = &doc["comp"];
+    if (doc.contains("matched")) m.matched = doc["matched"].get<Names>();
+    return m;
+  }
+
   AdvisorHooks hooks() {
     AdvisorHooks h;
-    h.detect_committed_comp = [this](const Names&, int threshold) -> std::optional<Json> {
+    h.detect_committed_comp = [this](const Names&, int threshold) -> std::optional<GuideMatch> {
       EXPECT_EQ(threshold, 3);
-      return committed;
+      if (!committed) return std::nullopt;
+      return match(*committed);
     };
     h.recommend_vantor_comps = [this](const Names&, const Names&, int max_n) {
       EXPECT_EQ(max_n, 8);
       if (fail_recommend) throw std::runtime_error("guide broke");
-      return recommended;
+      std::vector<GuideMatch> out;
+      for (const auto& r : recommended) out.push_back(match(r));
+      return out;
     };
     h.guide_library_size = [this] { return size; };
     return h;
@@ -131,11 +145,11 @@ struct FakeGuide {
 TEST(Coach, UnavailableWithoutTheGuideOrWithAnEmptyLibrary) {
   SmallWorld w({});
   const char* none = R"({"mode":"none","committed":null,"options":[],"available":false})";
-  EXPECT_EQ(_build_coach(*w.ctx, Json::array(), {}, std::nullopt).dump(), none);
+  EXPECT_EQ(_build_coach(*w.ctx, GradedBoard{}, {}, std::nullopt).dump(), none);
   FakeGuide g;
   g.size = 0;
   w.ctx->advisors = g.hooks();
-  EXPECT_EQ(_build_coach(*w.ctx, Json::array(), {}, std::nullopt).dump(), none);
+  EXPECT_EQ(_build_coach(*w.ctx, GradedBoard{}, {}, std::nullopt).dump(), none);
 }
 
 TEST(Coach, CommittedListsWhatIsStillNeeded) {
@@ -146,7 +160,7 @@ TEST(Coach, CommittedListsWhatIsStillNeeded) {
                      {"matched", {"A", "C"}}};
   w.ctx->advisors = g.hooks();
   Json board = Json::array({minion("C"), minion("A"), "Z"});
-  Json c = _build_coach(*w.ctx, board, {"Beast"}, std::nullopt);
+  Json c = _build_coach(*w.ctx, graded(board), {"Beast"}, std::nullopt);
   EXPECT_EQ(c["mode"], "committed");
   EXPECT_TRUE(c["available"]);
   EXPECT_EQ(c["committed"].dump(), Json({{"name", "Beasts - Big"},
@@ -175,13 +189,13 @@ TEST(Coach, OptionsFilteredByTheLobbysTribes) {
     for (const auto& o : coach["options"]) n.push_back(o["name"]);
     return n;
   };
-  EXPECT_EQ(names(_build_coach(*w.ctx, board, {"Beast", "Demon"}, std::nullopt)),
+  EXPECT_EQ(names(_build_coach(*w.ctx, graded(board), {"Beast", "Demon"}, std::nullopt)),
             (Names{"Beasts - Leviathan", "Anything Goes"}));
-  EXPECT_EQ(names(_build_coach(*w.ctx, board, {"Mech"}, std::nullopt)),
+  EXPECT_EQ(names(_build_coach(*w.ctx, graded(board), {"Mech"}, std::nullopt)),
             (Names{"Menagerie", "Anything Goes"}));
-  EXPECT_EQ(names(_build_coach(*w.ctx, board, {}, std::nullopt)),
+  EXPECT_EQ(names(_build_coach(*w.ctx, graded(board), {}, std::nullopt)),
             (Names{"Beasts - Leviathan", "Menagerie", "Anything Goes"}));
-  Json first = _build_coach(*w.ctx, board, {}, std::nullopt)["options"][0];
+  Json first = _build_coach(*w.ctx, graded(board), {}, std::nullopt)["options"][0];
   EXPECT_EQ(first.dump(), Json({{"name", "Beasts - Leviathan"},
                                 {"tier", "A"},
                                 {"difficulty", "Easy"},
@@ -200,11 +214,11 @@ TEST(Coach, AtMostFourOptionsAndFailuresEmptyThem) {
   for (int i = 0; i < 6; ++i)
     g.recommended.push_back(Json{{"comp", guide("Plan " + std::to_string(i), {"Q"})}});
   w.ctx->advisors = g.hooks();
-  Json c = _build_coach(*w.ctx, Json::array(), {}, std::nullopt);
+  Json c = _build_coach(*w.ctx, GradedBoard{}, {}, std::nullopt);
   EXPECT_EQ(c["options"].size(), 4u);
   EXPECT_EQ(c["mode"], "options");
   g.fail_recommend = true;
-  EXPECT_EQ(_build_coach(*w.ctx, Json::array(), {}, std::nullopt)["mode"], "none");
+  EXPECT_EQ(_build_coach(*w.ctx, GradedBoard{}, {}, std::nullopt)["mode"], "none");
 }
 
 struct Heroes : ::testing::Test {

@@ -19,12 +19,14 @@ TEST(ParallelForecast, SameRowsAsOneAtATime) {
     f.monte_carlo = [&](const Names&, const Names& enemy, int) {
       ++calls;
       if (enemy[0] == "Peggy Sturdybone") throw std::runtime_error("boom");
-      return Json{{"friendly_winrate", 10.0 * static_cast<double>(enemy[0].size() % 7)}};
+      combat_engine::Forecast monte;
+      monte.friendly_winrate = 10.0 * static_cast<double>(enemy[0].size() % 7);
+      return monte;
     };
-    f.combat_heatmap = [](const Json&) { return std::string("CONTESTED"); };
+    f.combat_heatmap = [](const combat_engine::Forecast&) { return std::string("CONTESTED"); };
     return f;
   };
-  Json board = Json::array({"A", "B", "C"});
+  GradedBoard board = test::graded(Json::array({"A", "B", "C"}));
   Names lobby = {"Beast", "Demon", "Pirate", "Naga", "Mech", "Undead"};
   w.ctx->forecaster = make(false);
   auto one = _build_matchup_forecast(*w.ctx, board, lobby);

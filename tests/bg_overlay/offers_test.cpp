@@ -31,7 +31,9 @@ struct Offer : ::testing::Test {
   }
   Offers run(Json snapshot, std::vector<std::string> shop = {},
              std::optional<std::string> comp = std::nullopt, Json board = Json::array()) {
-    return _build_stt(*w.ctx, snapshot, shop, comp, {}, board);
+    return _build_stt(*w.ctx,
+                      hs_log_reader::from_json(snapshot.is_null() ? Json::object() : snapshot),
+                      shop, comp, {}, test::graded(board));
   }
 };
 

@@ -175,7 +175,7 @@ TEST(Bridge, FailingCycleKeepsTheLastGoodState) {
   bool fail = false;
   Bridge b([&](ApiOptions& o) {
     o.run_pump_thread = false;
-    o.build = [&](const OverlayContext& c, const Json& s) {
+    o.build = [&](const OverlayContext& c, const std::optional<hs_log_reader::MatchSnapshot>& s) {
       if (fail) throw std::runtime_error("malformed snapshot member");
       return build_state(c, s);
     };

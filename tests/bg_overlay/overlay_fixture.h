@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bg_overlay/cards.h"
 #include "bg_overlay/context.h"
 #include "bg_overlay/startup.h"
 #include "support/test_support.h"
@@ -89,6 +90,14 @@ inline Json minion(const std::string& name, Json extra = Json::object()) {
          {"magnetic", false}, {"windfury", false}};
   for (auto& [k, v] : extra.items()) e[k] = v;
   return e;
+}
+
+// A graded board from board entries written as the snapshot writes them (names or maps), every
+// grade empty: what the member builders read.
+inline GradedBoard graded(const Json& list) {
+  GradedBoard out;
+  for (auto& c : card_refs_from_json(list)) out.push_back({std::move(c), ""});
+  return out;
 }
 
 }  // namespace bg_overlay::test

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "bg_overlay/forecast_prediction.h"
+#include "hs_log_reader/snapshot.h"
 
 namespace bg_overlay {
 namespace {
@@ -17,8 +18,8 @@ namespace ce = combat_engine;
 MatchupForecaster slow_winner(std::atomic<int>& combats) {
   MatchupForecaster f;
   f.seed = 1;
-  f.forecast_boards = [&combats](const Json&, const Json&, const ce::CombatSetting& s, int n,
-                                 uint64_t, int) {
+  f.forecast_boards = [&combats](const std::vector<CardRef>&, const std::vector<CardRef>&,
+                                 const ce::CombatSetting& s, int n, uint64_t, int) {
     // The heroes' tiers and health reach the simulator.
     EXPECT_EQ(s.friendly_tier, 4);
     EXPECT_EQ(s.enemy_tier, 3);
@@ -35,7 +36,9 @@ MatchupForecaster slow_winner(std::atomic<int>& combats) {
   return f;
 }
 
-Json snapshot(const char* phase) {
+hs_log_reader::MatchSnapshot typed(const Json& doc) { return hs_log_reader::from_json(doc); }
+
+Json snapshot_doc(const char* phase) {
   return Json{
       {"phase", phase},
       {"turn", 6},
@@ -50,6 +53,8 @@ Json snapshot(const char* phase) {
                          {"turn", 4},
                          {"board", Json::array({Json{{"name", "B"}, {"atk", 1}, {"hp", 1}}})}}})}};
 }
+
+hs_log_reader::MatchSnapshot snapshot(const char* phase) { return typed(snapshot_doc(phase)); }
 
 bool wait_for(const std::function<bool()>& done) {
   for (int i = 0; i < 2000 && !done(); ++i)
@@ -97,11 +102,12 @@ TEST(Prediction, EmptyWithoutTheNextOpponentsBoard) {
   std::atomic<int> combats{0};
   MatchupForecaster f = slow_winner(combats);
   PredictionRefiner refiner;
-  Json s = snapshot("recruit");
+  Json s = snapshot_doc("recruit");
   s["enemy_info"]["player_id"] = 6;
-  EXPECT_EQ(_build_combat_prediction(f, refiner, s), Json::object());
-  EXPECT_EQ(_build_combat_prediction(f, refiner, Json{{"phase", "recruit"}}), Json::object());
-  EXPECT_EQ(_build_threats(f, Json{{"phase", "recruit"}}), Json::array());
+  EXPECT_EQ(_build_combat_prediction(f, refiner, typed(s)), Json::object());
+  EXPECT_EQ(_build_combat_prediction(f, refiner, typed(Json{{"phase", "recruit"}})),
+            Json::object());
+  EXPECT_EQ(_build_threats(f, typed(Json{{"phase", "recruit"}})), Json::array());
 }
 
 }  // namespace

@@ -30,10 +30,10 @@ SmallWorld world() {
                      {"Scaler", "Neutral", 2, {"scaling"}}});
 }
 
-Json snap(Json extra = Json::object()) {
+hs_log_reader::MatchSnapshot snap(Json extra = Json::object()) {
   Json s{{"tavern_tier", 1}, {"board", Json::array()}, {"hand", Json::array()}};
   for (auto& [k, v] : extra.items()) s[k] = v;
-  return s;
+  return hs_log_reader::from_json(s);
 }
 
 TEST(ShopGrid, AlwaysEightSlotsFromTheFirstEightNames) {

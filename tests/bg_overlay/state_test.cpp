@@ -20,6 +20,13 @@ std::vector<std::string> keys(const Json& j) {
   return out;
 }
 
+// The state of a snapshot document, read as tests and files give it.
+Json state_of(const OverlayContext& ctx, const Json& doc) {
+  return build_state(ctx, read_snapshot(doc));
+}
+
+hs_log_reader::MatchSnapshot typed(const Json& doc) { return hs_log_reader::from_json(doc); }
+
 Json snapshot(Json extra = Json::object()) {
   Json s{{"hero", "Patchwerk"},
          {"turn", 4},
@@ -39,14 +46,14 @@ Json snapshot(Json extra = Json::object()) {
 TEST(State, NoSnapshotGivesTheErrorDocument) {
   SmallWorld w({});
   const char* expected = R"({"meta":{},"error":"no snapshot yet"})";
-  EXPECT_EQ(build_state(*w.ctx, Json()).dump(), expected);
-  EXPECT_EQ(build_state(*w.ctx, Json::object()).dump(), expected);
+  EXPECT_EQ(state_of(*w.ctx, Json()).dump(), expected);
+  EXPECT_EQ(state_of(*w.ctx, Json::object()).dump(), expected);
   EXPECT_EQ(build_state(*w.ctx, std::optional<hs_log_reader::MatchSnapshot>()).dump(), expected);
 }
 
 TEST(State, MembersInTheirOrder) {
   auto ctx = test::real_context();
-  Json s = build_state(*ctx, snapshot());
+  Json s = state_of(*ctx, snapshot());
   EXPECT_EQ(keys(s),
             (std::vector<std::string>{"meta", "triple", "best_comp", "board", "shop", "shop_grid",
                                       "stt", "coach", "hero_brain", "discover", "sell_order",
@@ -92,7 +99,7 @@ TEST(State, MembersInTheirOrder) {
 
 TEST(State, MetaDefaultsForAbsentMembers) {
   SmallWorld w({});
-  Json s = build_state(*w.ctx, Json{{"board", Json::array()}, {"shop", Json::array()}});
+  Json s = state_of(*w.ctx, Json{{"board", Json::array()}, {"shop", Json::array()}});
   const Json& m = s["meta"];
   EXPECT_TRUE(m["turn"].is_null());
   EXPECT_TRUE(m["display_turn"].is_null());
@@ -108,15 +115,15 @@ TEST(State, MetaDefaultsForAbsentMembers) {
   EXPECT_EQ(m["active_tribes"], Json::array());
   EXPECT_EQ(m["all_player_tiers"], Json::object());
   EXPECT_EQ(m["player_eliminated"], false);
-  EXPECT_EQ(build_state(*w.ctx, Json{{"mode", "DUOS"}})["meta"]["mode"], "duos");
+  EXPECT_EQ(state_of(*w.ctx, Json{{"mode", "DUOS"}})["meta"]["mode"], "duos");
 }
 
 TEST(State, PassThroughMembersWhenTheSnapshotCarriesThem) {
   SmallWorld w({});
-  Json s = build_state(*w.ctx, snapshot({{"threats", {{{"name", "X"}}}},
-                                         {"combat_prediction", {{"win", 0.5}}},
-                                         {"enemy_board", {"A"}},
-                                         {"enemy_info", {{"name", "Foe"}}}}));
+  Json s = state_of(*w.ctx, snapshot({{"threats", {{{"name", "X"}}}},
+                                      {"combat_prediction", {{"win", 0.5}}},
+                                      {"enemy_board", {"A"}},
+                                      {"enemy_info", {{"name", "Foe"}}}}));
   EXPECT_EQ(s["threats"], Json::array({{{"name", "X"}}}));
   EXPECT_EQ(s["combat_prediction"], Json({{"win", 0.5}}));
   EXPECT_EQ(s["enemy_board"], Json::array({"A"}));
@@ -126,7 +133,7 @@ TEST(State, PassThroughMembersWhenTheSnapshotCarriesThem) {
 
 TEST(State, BareBoardNamesBecomeZeroStatEntries) {
   SmallWorld w({{"Cat", "Beast", 1, {"beast"}}});
-  Json s = build_state(*w.ctx, snapshot({{"board", {"Cat"}}}));
+  Json s = state_of(*w.ctx, snapshot({{"board", {"Cat"}}}));
   ASSERT_EQ(s["board"].size(), 1u);
   Json e = s["board"][0];
   EXPECT_EQ(keys(e),
@@ -139,14 +146,14 @@ TEST(State, BareBoardNamesBecomeZeroStatEntries) {
     EXPECT_EQ(e[f], false) << f;
   }
   // A map entry keeps every member it has.
-  Json m = build_state(*w.ctx, snapshot({{"board", {minion("Cat", {{"golden", true}})}}}));
+  Json m = state_of(*w.ctx, snapshot({{"board", {minion("Cat", {{"golden", true}})}}}));
   EXPECT_EQ(m["board"][0]["golden"], true);
   EXPECT_EQ(m["board"][0]["grade"], "support");
 }
 
 TEST(State, EveryRowFilteredGivesNoCompositionAndFillGrades) {
   auto ctx = test::real_context();
-  ctx->score = [](const nlohmann::json&) {
+  ctx->score = [](const synergy_engine::ScoringState&) {
     std::vector<synergy_engine::CompScoreRow> rows(2);
     rows[0].name = "Beast Scaling";
     rows[1].name = "Mech Synergy";
@@ -154,12 +161,15 @@ TEST(State, EveryRowFilteredGivesNoCompositionAndFillGrades) {
     return rows;
   };
   std::string discover_comp;
-  ctx->advisors.advise_discover = [&](const Json& state, const Names&, const std::string&) {
-    discover_comp = state["best_comp"];
-    EXPECT_EQ(state["tavern_tier"], 4);
-    return Json{{"header", "H"}};
+  ctx->advisors.advise_discover = [&](const DiscoverQuery& state, const Names&,
+                                      const std::string&) {
+    discover_comp = state.best_comp;
+    EXPECT_EQ(state.tavern_tier, 4);
+    DiscoverAdvice advice;
+    advice.header = "H";
+    return advice;
   };
-  Json s = build_state(
+  Json s = state_of(
       *ctx, snapshot({{"board", {minion("Manasaber")}},
                       {"shop", {"Manasaber"}},
                       {"discover_event", {{"status", "active"}, {"choices", Json::array()}}}}));
@@ -185,11 +195,11 @@ TEST(State, UserLockWinsOverDetectedLock) {
   Json lobby = {"Beast",  "Demon", "Dragon",   "Elemental", "Mech",
                 "Murloc", "Naga",  "Quilboar", "Undead"};
   Json base = snapshot({{"board", board}, {"active_tribes", lobby}, {"tavern_tier", 6}});
-  Json auto_state = build_state(*ctx, base);
+  Json auto_state = state_of(*ctx, base);
   ASSERT_TRUE(auto_state["best_comp"]["locked"]) << auto_state["best_comp"].dump();
   EXPECT_FALSE(auto_state["best_comp"]["cc_lock_active"]);
   ctx->user.set_comp_lock("Mech Synergy");
-  Json s = build_state(*ctx, base);
+  Json s = state_of(*ctx, base);
   EXPECT_EQ(s["best_comp"]["name"], "Mech Synergy");
   EXPECT_TRUE(s["best_comp"]["locked"]);
   EXPECT_TRUE(s["best_comp"]["cc_lock_active"]);
@@ -200,15 +210,16 @@ TEST(State, UserLockWinsOverDetectedLock) {
 
 TEST(State, ScoringFailureFallsBackToTheGuess) {
   auto ctx = test::real_context();
-  ctx->score = [](const nlohmann::json&) -> std::vector<synergy_engine::CompScoreRow> {
+  ctx->score =
+      [](const synergy_engine::ScoringState&) -> std::vector<synergy_engine::CompScoreRow> {
     throw synergy_engine::ScoringStateError("scoring state needs board and shop");
   };
   Json mechs = Json::array({minion("Annoy-o-Module"), minion("Deflect-o-Bot")});
-  Json s = build_state(*ctx, snapshot({{"board", mechs}}));
+  Json s = state_of(*ctx, snapshot({{"board", mechs}}));
   EXPECT_EQ(s["best_comp"]["name"], "Mech Synergy");
   EXPECT_FALSE(s["best_comp"]["locked"]);  // detection sees no score rows
   // An empty board gives no guess; a board that earns no point gives none either.
-  EXPECT_EQ(build_state(*ctx, snapshot())["best_comp"]["name"], kNoComp);
+  EXPECT_EQ(state_of(*ctx, snapshot())["best_comp"]["name"], kNoComp);
   EXPECT_FALSE(_guess_best_comp(*ctx, {}));
   // Core for every composition: the first in the guess order wins the tie.
   EXPECT_EQ(_guess_best_comp(*ctx, {"Brann Bronzebeard"}), "Pirate Scaling");
@@ -229,7 +240,7 @@ TEST(State, DisplayedHealthAddsTheHerosArmourUnlessConfirmed) {
       {{{"health", nullptr}}, 40},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(build_state(*w.ctx, snapshot(c.extra))["meta"]["health"], c.health) << c.extra.dump();
+    EXPECT_EQ(state_of(*w.ctx, snapshot(c.extra))["meta"]["health"], c.health) << c.extra.dump();
   }
 }
 
@@ -246,7 +257,7 @@ TEST(State, TripleAlertFromTheHand) {
       {Json::array({"A", "B", "C"}), "idle", ""},
   };
   for (const auto& c : cases) {
-    Json t = _compute_triple_state(Json{{"hand", c.hand}});
+    Json t = _compute_triple_state(typed(Json{{"hand", c.hand}}));
     EXPECT_EQ(t, Json({{"state", c.state}, {"message", c.message}})) << c.hand.dump();
   }
 }
@@ -273,7 +284,7 @@ TEST(State, SellOrderKeepsTheFirstThree) {
   ctx->user.set_comp_lock("Elemental Scaling");
   Json board = Json::array({minion("Manasaber"), minion("Sewer Rat"), minion("Alleycat"),
                             minion("Rat Pack"), minion("Tavern Tempest")});
-  Json s = build_state(*ctx, snapshot({{"board", board}}));
+  Json s = state_of(*ctx, snapshot({{"board", board}}));
   auto expected = synergy_engine::sell_order(ctx->grader, to_plain(board), "Elemental Scaling");
   ASSERT_GE(expected.size(), 3u);
   ASSERT_EQ(s["sell_order"].size(), 3u);
@@ -286,10 +297,10 @@ TEST(State, SellOrderKeepsTheFirstThree) {
 TEST(State, DiscoverAdviceAndItsFallback) {
   SmallWorld w({});
   Json ev{{"status", "active"}, {"choices", {{{"name", "A"}}, "B", Json::object()}}};
-  EXPECT_EQ(_build_discover(*w.ctx, Json{{"discover_event", {{"status", "none"}}}}, "X"),
+  EXPECT_EQ(_build_discover(*w.ctx, typed(Json{{"discover_event", {{"status", "none"}}}}), "X"),
             Json({{"active", false}}));
-  EXPECT_EQ(_build_discover(*w.ctx, Json::object(), "X"), Json({{"active", false}}));
-  Json fallback = _build_discover(*w.ctx, Json{{"discover_event", ev}}, std::nullopt);
+  EXPECT_EQ(_build_discover(*w.ctx, typed(Json::object()), "X"), Json({{"active", false}}));
+  Json fallback = _build_discover(*w.ctx, typed(Json{{"discover_event", ev}}), std::nullopt);
   EXPECT_EQ(fallback.dump(), Json({{"active", true},
                                    {"source", "auto"},
                                    {"header", "Discover"},
@@ -300,23 +311,27 @@ TEST(State, DiscoverAdviceAndItsFallback) {
                                      {{"name", "?"}, {"tag", "fill"}, {"reason", ""}}}}})
                                  .dump());
   Names seen;
-  w.ctx->advisors.advise_discover = [&](const Json& state, const Names& choices,
+  w.ctx->advisors.advise_discover = [&](const DiscoverQuery& state, const Names& choices,
                                         const std::string& source) {
     seen = choices;
-    EXPECT_EQ(state, Json({{"best_comp", "Beast Scaling"}, {"tavern_tier", 4}}));
+    EXPECT_EQ(state.best_comp, "Beast Scaling");
+    EXPECT_EQ(state.tavern_tier, 4);
     EXPECT_EQ(source, "auto");
-    return Json{{"choices", {{{"name", "A"}, {"rank", 1}}}}};
+    DiscoverAdvice a;
+    a.choices.push_back({"A", "", 0, "", 1});
+    return a;
   };
-  Json advice = _build_discover(*w.ctx, Json{{"discover_event", ev}}, "Beast Scaling");
+  Json advice = _build_discover(*w.ctx, typed(Json{{"discover_event", ev}}), "Beast Scaling");
   EXPECT_EQ(seen, (Names{"A", "B", "?"}));
   EXPECT_EQ(advice["header"], "Discover");
   EXPECT_EQ(advice["headline"], "");
   EXPECT_EQ(advice["choices"][0]["rank"], 1);
-  w.ctx->advisors.advise_discover = [](const Json&, const Names&, const std::string&) -> Json {
+  w.ctx->advisors.advise_discover = [](const DiscoverQuery&, const Names&,
+                                       const std::string&) -> DiscoverAdvice {
     throw std::runtime_error("no scorer");
   };
   Json pending{{"status", "pending"}, {"source", "trinket"}};
-  Json failed = _build_discover(*w.ctx, Json{{"discover_event", pending}}, "Beast Scaling");
+  Json failed = _build_discover(*w.ctx, typed(Json{{"discover_event", pending}}), "Beast Scaling");
   EXPECT_EQ(failed["headline"], "(advisor error: no scorer)");
   EXPECT_EQ(failed["source"], "trinket");
   EXPECT_EQ(failed["choices"], Json::array());
@@ -325,9 +340,9 @@ TEST(State, DiscoverAdviceAndItsFallback) {
 TEST(State, HeroBrainBetweenGames) {
   SmallWorld w({});
   w.tables._HERO_DB = Json{{"Patchwerk", {{"favored_comps", {"Any"}}}}};
-  Json live = build_state(*w.ctx, snapshot());
+  Json live = state_of(*w.ctx, snapshot());
   EXPECT_TRUE(live["hero_brain"]["known"]);
-  Json over = build_state(*w.ctx, snapshot({{"_meta", {{"game_over", true}}}}));
+  Json over = state_of(*w.ctx, snapshot({{"_meta", {{"game_over", true}}}}));
   EXPECT_EQ(over["hero_brain"],
             Json({{"known", false}, {"hero", kNoComp}, {"reason", "between games"}}));
 }
@@ -335,7 +350,7 @@ TEST(State, HeroBrainBetweenGames) {
 TEST(State, SelectedTribePassesThrough) {
   SmallWorld w({});
   w.ctx->user.set_selected_tribe("Naga");
-  EXPECT_EQ(build_state(*w.ctx, snapshot())["meta"]["selected_tribe"], "Naga");
+  EXPECT_EQ(state_of(*w.ctx, snapshot())["meta"]["selected_tribe"], "Naga");
 }
 
 }  // namespace
