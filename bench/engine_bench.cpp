@@ -1,7 +1,9 @@
 // The composition engine's speed: scoring every composition for a 7-card board and a 6-card
-// shop, and grading that board and shop for one composition.
+// shop, grading that board and shop for one composition, and the lobby-availability test of
+// every known card.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "synergy_engine/grading.h"
@@ -50,5 +52,25 @@ void BM_GradeBoardAndShop(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_GradeBoardAndShop);
+
+// Every card of the shipped data (sorted, so both runs check the same sequence) against a
+// five-tribe lobby, as the pool odds ask for each card.
+void BM_CardAvailability(benchmark::State& st) {
+  auto& f = fixture();
+  static const std::vector<std::string> names = [&] {
+    std::vector<std::string> v;
+    for (const auto& [name, tags] : f.engine.cards.CARD_TAGS) v.push_back(name);
+    std::sort(v.begin(), v.end());
+    return v;
+  }();
+  const std::vector<std::string> lobby = {"Dragon", "Elemental", "Mech", "Naga", "Quilboar"};
+  for (auto _ : st) {
+    int available = 0;
+    for (const auto& name : names) available += se::is_card_available(f.engine, name, lobby);
+    benchmark::DoNotOptimize(available);
+  }
+  st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(names.size()));
+}
+BENCHMARK(BM_CardAvailability);
 
 }  // namespace

@@ -38,23 +38,25 @@ std::vector<std::string> merge_learned_cards(const std::filesystem::path& file,
 std::unique_ptr<Subsystems> load_subsystems(
     const common::Folders& folders, std::optional<uint64_t> forecast_seed,
     const std::optional<std::filesystem::path>& learned_cards) {
-  auto ref = hs_log_reader::ReferenceData::load(folders);
-  auto engine = synergy_engine::Engine::load(folders);
+  // The shared card files are read once; every subsystem's knowledge is built from them.
+  const auto records = common::CardRecords::load(folders);
+  auto ref = hs_log_reader::ReferenceData::load(folders, *records);
+  auto engine = synergy_engine::Engine::load(folders, records);
   if (learned_cards) merge_learned_cards(*learned_cards, ref, engine);
   auto reference = std::make_shared<const hs_log_reader::ReferenceData>(std::move(ref));
   auto s = std::unique_ptr<Subsystems>(new Subsystems{
       folders, std::move(reference), std::move(engine), nullptr, {}, nullptr, nullptr, nullptr});
-  s->grader = std::make_unique<synergy_engine::Grader>(s->engine.cards,
-                                                       synergy_engine::_load_tribe_lookup(folders));
+  s->grader = std::make_unique<synergy_engine::Grader>(
+      s->engine.cards, synergy_engine::_load_tribe_lookup(records->audit_truth()));
   try {
     s->combat = std::make_unique<combat_engine::CombatKnowledge>(
-        combat_engine::CombatKnowledge::load(folders));
+        combat_engine::CombatKnowledge::load(folders, *records));
   } catch (const std::exception& e) {
     common::console_line(std::string("combat simulator not loaded: ") + e.what());
   }
   s->guide =
       std::make_unique<vantor_overlay::GuideLibrary>(vantor_overlay::GuideLibrary::load(folders));
-  s->tables = OverlayTables::load(folders);
+  s->tables = OverlayTables::load(folders, *records);
   s->context = std::make_unique<OverlayContext>(s->engine, *s->grader, s->tables);
   s->context->trace.file = folders.resource / "bg_tribe_units_debug.txt";
   bind_advisors(*s->context, *s->grader, s->combat.get(), s->guide.get(), forecast_seed);

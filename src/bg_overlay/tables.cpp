@@ -1,8 +1,11 @@
 // Loading the overlay's data tables; every failure gives an empty table.
 #include "bg_overlay/tables.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
+#include "common/card_records.h"
 #include "common/console.h"
 #include "common/data_file.h"
 #include "common/data_search.h"
@@ -16,14 +19,16 @@ namespace {
 std::optional<double> impact_of(const Json& v) {
   if (v.is_number()) return v.get<double>();
   if (!v.is_string()) return std::nullopt;
+  // As std::stod reads it (leading white space, no out-of-range value), without its exceptions.
   const std::string& s = v.get_ref<const std::string&>();
-  try {
-    size_t used = 0;
-    double d = std::stod(s, &used);
-    while (used < s.size() && std::isspace(static_cast<unsigned char>(s[used]))) ++used;
-    if (used == s.size()) return d;
-  } catch (...) {
-  }
+  const char* begin = s.c_str();
+  char* end = nullptr;
+  errno = 0;
+  double d = std::strtod(begin, &end);
+  if (end == begin || errno == ERANGE) return std::nullopt;
+  size_t used = static_cast<size_t>(end - begin);
+  while (used < s.size() && std::isspace(static_cast<unsigned char>(s[used]))) ++used;
+  if (used == s.size()) return d;
   return std::nullopt;
 }
 
@@ -68,18 +73,13 @@ std::unordered_map<std::string, double> _load_win_impacts(const std::filesystem:
     }
     return out;
   }
-  Json doc;
-  try {
-    std::string problem;
-    auto text = common::read_text_file(path, &problem);
-    if (!text) throw std::runtime_error(path.string() + " " + problem);
-    doc = Json::parse(*text);
-  } catch (const std::exception& e) {
-    if (report)
-      common::console_tagged("bg_overlay",
-                             std::string("failed to load meta_minions.json: ") + e.what());
+  std::string error;
+  auto parsed = common::read_json_document<Json>(path, nullptr, &error);
+  if (!parsed) {
+    if (report) common::console_tagged("bg_overlay", "failed to load meta_minions.json: " + error);
     return out;
   }
+  const Json& doc = *parsed;
   if (!doc.is_object()) return out;
   auto it = doc.find(member);
   if (it == doc.end() || !it->is_object()) return out;
@@ -100,7 +100,10 @@ std::unordered_map<std::string, double> _load_meta_spells(const common::Folders&
   return _load_win_impacts(folders.resource / "audit" / "meta_spells.json", "spells", false);
 }
 
-std::unordered_map<std::string, std::vector<std::string>> _name_to_tribes_from(const Json& truth) {
+namespace {
+
+template <typename J>
+std::unordered_map<std::string, std::vector<std::string>> name_to_tribes(const J& truth) {
   std::unordered_map<std::string, std::vector<std::string>> out;
   if (!truth.is_object()) return out;
   auto cards = truth.find("cards");
@@ -108,22 +111,34 @@ std::unordered_map<std::string, std::vector<std::string>> _name_to_tribes_from(c
   for (const auto& rec : *cards) {
     if (!rec.is_object()) continue;
     auto name = rec.find("name");
-    if (name == rec.end() || !name->is_string() || name->get_ref<const std::string&>().empty()) {
+    if (name == rec.end() || !name->is_string() ||
+        name->template get_ref<const std::string&>().empty()) {
       continue;
     }
     std::vector<std::string> tribes;
     if (auto t = rec.find("tribes"); t != rec.end() && t->is_array() && !t->empty()) {
       for (const auto& w : *t) {
-        if (w.is_string() && !w.get_ref<const std::string&>().empty()) tribes.push_back(w);
+        if (w.is_string() && !w.template get_ref<const std::string&>().empty()) tribes.push_back(w);
       }
     } else if (auto one = rec.find("tribe"); one != rec.end() && one->is_string() &&
-                                             !one->get_ref<const std::string&>().empty()) {
+                                             !one->template get_ref<const std::string&>().empty()) {
       tribes.push_back(*one);
     }
     if (tribes.empty()) continue;
-    out[name->get<std::string>()] = std::move(tribes);
+    out[name->template get<std::string>()] = std::move(tribes);
   }
   return out;
+}
+
+}  // namespace
+
+std::unordered_map<std::string, std::vector<std::string>> _name_to_tribes_from(const Json& truth) {
+  return name_to_tribes(truth);
+}
+
+std::unordered_map<std::string, std::vector<std::string>> _name_to_tribes_from(
+    const nlohmann::json& truth) {
+  return name_to_tribes(truth);
 }
 
 std::unordered_map<std::string, std::vector<std::string>> _load_name_to_tribes(
@@ -137,6 +152,11 @@ Json object_or_empty(Json doc) { return doc.is_object() ? std::move(doc) : Json:
 }  // namespace
 
 OverlayTables OverlayTables::load(const common::Folders& folders) {
+  return load(folders, *common::CardRecords::load(folders));
+}
+
+OverlayTables OverlayTables::load(const common::Folders& folders,
+                                  const common::CardRecords& records) {
   OverlayTables t;
   t._META_MINIONS = _load_meta_minions(folders);
   t._META_SPELLS = _load_meta_spells(folders);
@@ -145,7 +165,10 @@ OverlayTables OverlayTables::load(const common::Folders& folders) {
   t._TAVERN_SPELL_DB = object_or_empty(_load_named_db(folders, "tavern_spell_db.json"));
   t._BUDDY_DB = object_or_empty(_load_named_db(folders, "buddy_db.json"));
   t._SHOP_PROB_DB = object_or_empty(_load_named_db(folders, "shop_prob_db.json"));
-  t._NAME_TO_TRIBES = _load_name_to_tribes(folders);
+  // The truth file is the copy every reader shares, read once with the records.
+  if (const auto* truth = records.truth_file().use(named_db_consequence("bg_cards_truth.json"))) {
+    t._NAME_TO_TRIBES = _name_to_tribes_from(*truth);
+  }
   t._HERO_DB = object_or_empty(_load_named_db(folders, "hero_db_full.json"));
   return t;
 }

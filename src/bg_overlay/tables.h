@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/card_records.h"
 #include "common/folders.h"
 
 namespace bg_overlay {
@@ -29,6 +30,8 @@ struct OverlayTables {
   // Loads every table in start-up order from the program's folders. Never fails; a missing
   // meta_minions.json is reported on the console.
   static OverlayTables load(const common::Folders& folders);
+  // The same with the name-to-tribes table from the card records read once at start.
+  static OverlayTables load(const common::Folders& folders, const common::CardRecords& records);
 };
 
 // The first copy that is a JSON map in the search every reader of a shared file uses
@@ -44,6 +47,8 @@ std::unordered_map<std::string, double> _load_meta_minions(const common::Folders
 std::unordered_map<std::string, double> _load_meta_spells(const common::Folders& folders);
 // Card name to tribe words, from a parsed card-truth document ({"cards": [...]}).
 std::unordered_map<std::string, std::vector<std::string>> _name_to_tribes_from(const Json& truth);
+std::unordered_map<std::string, std::vector<std::string>> _name_to_tribes_from(
+    const nlohmann::json& truth);
 std::unordered_map<std::string, std::vector<std::string>> _load_name_to_tribes(
     const common::Folders& folders);
 

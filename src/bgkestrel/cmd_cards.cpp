@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "bgkestrel/commands.h"
-#include "common/data_search.h"
+#include "common/card_records.h"
 #include "common/folders.h"
 #include "common/json_read.h"
 #include "common/os_text.h"
@@ -27,13 +27,6 @@ struct CardsArgs {
   std::optional<std::string> learn;
   std::optional<std::string> data_folder;
 };
-
-json first_json(const common::Folders& folders, const char* file) {
-  for (const auto& p : common::search_paths(common::PlaceList::kFourPlace, file, folders)) {
-    if (auto doc = common::read_json_file(p)) return *doc;
-  }
-  return json();
-}
 
 std::string dump_source(const json& truth) {
   const json meta = truth.is_object() ? truth.value("_meta", json::object()) : json::object();
@@ -91,8 +84,13 @@ int run_cards(const CardsArgs& a) {
     out["seen"] = cards.size();
     out["saved"] = changed;
   }
-  const json shipped = first_json(folders, "bg_card_data.json");
-  const json truth = first_json(folders, "bg_cards_truth.json");
+  // The copies every other reader of the card files uses, read once.
+  const auto records = common::CardRecords::load(folders);
+  static const json kNone;
+  const json* shipped_doc = records->card_data_file().document();
+  const json* truth_doc = records->truth_file().document();
+  const json& shipped = shipped_doc ? *shipped_doc : kNone;
+  const json& truth = truth_doc ? *truth_doc : kNone;
   if (!shipped.is_array()) throw UsageError{"bg_card_data.json not found or not a list of cards"};
   auto merged = hs::merge_learned(shipped, store.cards());
   ojson learned_part = {{"file", common::path_to_utf8(store.path())},

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/card_records.h"
 #include "common/data_file.h"
 #include "common/data_search.h"
 #include "common/json_read.h"
@@ -311,8 +312,16 @@ int _rally_pick_param(const json& params, const std::string& key, bool golden) {
 }
 
 CombatKnowledge CombatKnowledge::load(const common::Folders& folders) {
+  return load(folders, *common::CardRecords::load(folders));
+}
+
+CombatKnowledge CombatKnowledge::load(const common::Folders& folders,
+                                      const common::CardRecords& records) {
   Documents d;
-  d.card_data = _try_load_json("bg_card_data.json", folders);
+  // The card data is the copy every reader shares, read once with the records.
+  if (const json* cards = records.card_data_file().use(kFileNeeds[0].consequence)) {
+    d.card_data = *cards;
+  }
   d.stat_overrides = _try_load_json("stat_overrides.json", folders);
   d.pool = _try_load_json("pool_db.json", folders);
   d.tier7 = _try_load_json("tier7_capstones_db.json", folders);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "combat_engine/card_profile.h"
+#include "common/card_records.h"
 #include "common/folders.h"
 
 namespace combat_engine {
@@ -48,6 +49,8 @@ class CombatKnowledge {
 
   // Reads every file, in the loading order, by the six-place search.
   static CombatKnowledge load(const common::Folders& folders);
+  // The same with bg_card_data.json taken from the card records read once at start.
+  static CombatKnowledge load(const common::Folders& folders, const common::CardRecords& records);
   // Builds from documents already parsed; a document of an unexpected shape counts as empty.
   static CombatKnowledge from_documents(const Documents& docs);
 

@@ -71,11 +71,7 @@ std::optional<std::string> read_text_file(const std::filesystem::path& path, std
 }
 
 std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path) {
-  auto text = read_text_file(path);
-  if (!text) return std::nullopt;
-  auto doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return std::nullopt;
-  return doc;
+  return read_json_document(path);
 }
 
 }  // namespace common

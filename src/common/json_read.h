@@ -30,6 +30,38 @@ std::optional<std::string> read_text_stream(std::istream& in, std::string* probl
 // limit or not valid JSON.
 std::optional<nlohmann::json> read_json_file(const std::filesystem::path& path);
 
+// Why a JSON file gave no document.
+enum class JsonFileStatus { kRead, kMissing, kUnreadable, kInvalid };
+
+// The one reader of a JSON file for loaders that tell its failures apart: the parsed document
+// (`Json` is nlohmann::json or nlohmann::ordered_json), or absent with `status` saying why and
+// `error` the words loaders print: "PATH PROBLEM" when it cannot be read (PROBLEM as
+// read_text_file says it), the parser's own message when it is not valid JSON.
+template <typename Json = nlohmann::json>
+std::optional<Json> read_json_document(const std::filesystem::path& path,
+                                       JsonFileStatus* status = nullptr,
+                                       std::string* error = nullptr) {
+  auto set = [&](JsonFileStatus s, std::string e) {
+    if (status) *status = s;
+    if (error) *error = std::move(e);
+  };
+  std::string problem;
+  auto text = read_text_file(path, &problem);
+  if (!text) {
+    set(problem == "is missing" ? JsonFileStatus::kMissing : JsonFileStatus::kUnreadable,
+        path.string() + " " + problem);
+    return std::nullopt;
+  }
+  try {
+    Json doc = Json::parse(*text);
+    set(JsonFileStatus::kRead, "");
+    return doc;
+  } catch (const std::exception& e) {
+    set(JsonFileStatus::kInvalid, e.what());
+    return std::nullopt;
+  }
+}
+
 // JSON text of a document; text that is not valid UTF-8 is written with U+FFFD in place of
 // each bad sequence instead of throwing, so no document ever fails to print.
 template <typename Json>

@@ -92,7 +92,15 @@ std::vector<std::string> _auto_roles(const json& rec) {
 
 CardKnowledge CardKnowledge::from_json(const json& records) {
   if (!records.is_array()) throw CardDataError("bg_card_data.json: the top level is not an array");
+  auto shared = common::CardRecords::from_json(records);
+  return build(*shared->card_data_file().document(), shared);
+}
+
+CardKnowledge CardKnowledge::build(const json& records,
+                                   std::shared_ptr<const common::CardRecords> shared) {
+  if (!records.is_array()) throw CardDataError("bg_card_data.json: the top level is not an array");
   CardKnowledge k;
+  k.records_ = std::move(shared);
   for (size_t i = 0; i < records.size(); ++i) {
     check_record(records[i], i);
     k._CARD_DB[records[i]["name"].get<std::string>()] = records[i];
@@ -129,23 +137,26 @@ CardKnowledge CardKnowledge::from_json(const json& records) {
 }
 
 CardKnowledge CardKnowledge::load(const common::Folders& folders) {
+  return load(common::CardRecords::load(folders));
+}
+
+CardKnowledge CardKnowledge::load(std::shared_ptr<const common::CardRecords> records) {
+  const auto& file = records->card_data_file();
   std::string problem;
-  auto doc = common::load_shared_data_file(folders, "bg_card_data.json", common::JsonShape::kFilled,
-                                           "the composition engine cannot start", &problem);
+  const json* doc = file.use("the composition engine cannot start", &problem);
   if (!doc) {
-    if (!_find_data_file(folders, "bg_card_data.json")) throw CardDataError(kCardDataNotFound);
+    if (!file.exists()) throw CardDataError(kCardDataNotFound);
     throw CardDataError("bg_card_data.json: " + problem);
   }
-  return from_json(*doc);
+  return build(*doc, std::move(records));
 }
 
 std::optional<int> CardKnowledge::get_card_tier(const std::string& card_name) const {
-  auto it = _CARD_DB.find(card_name);
-  if (it == _CARD_DB.end()) return std::nullopt;
-  for (const char* key : {"techlevel", "tier", "Tier", "TIER"}) {
-    auto f = it->second.find(key);
-    if (f == it->second.end()) continue;
-    if (auto t = whole(*f); t && *t >= 1 && *t <= 7) return static_cast<int>(*t);
+  if (!_CARD_DB.contains(card_name)) return std::nullopt;
+  const common::CardRecord* r = record(card_name);
+  if (!r) return std::nullopt;
+  for (const auto& t : {r->techlevel, r->tier, r->tier_capital, r->tier_upper}) {
+    if (t) return t;
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/card_records.h"
 #include "common/folders.h"
 
 namespace synergy_engine {
@@ -30,16 +32,32 @@ class CardKnowledge {
   // Reads the first copy of bg_card_data.json that loads (a non-empty list) in the shared
   // data-file places and builds the maps; throws CardDataError.
   static CardKnowledge load(const common::Folders& folders);
+  // Builds the maps from the shared card records (their primary copy of bg_card_data.json);
+  // throws CardDataError as `load` does.
+  static CardKnowledge load(std::shared_ptr<const common::CardRecords> records);
   // Builds the maps from an already parsed file (a JSON array of records); throws CardDataError.
   static CardKnowledge from_json(const nlohmann::json& records);
 
   // The tavern tier 1 to 7 from techlevel, tier, Tier or TIER (first whole number 1 to 7).
   std::optional<int> get_card_tier(const std::string& card_name) const;
+  // The typed record of a card of `_CARD_DB`, or null.
+  const common::CardRecord* record(const std::string& card_name) const {
+    return records_ ? records_->find(card_name) : nullptr;
+  }
+  // The records the maps were built from (never null once built).
+  const std::shared_ptr<const common::CardRecords>& records() const { return records_; }
 
   std::unordered_map<std::string, nlohmann::json> _CARD_DB;
   std::unordered_map<std::string, std::vector<std::string>> CARD_TAGS;
   std::unordered_map<std::string, std::vector<std::string>> CARD_ROLES;
   std::unordered_map<std::string, int> CARD_PRIORITY;
+
+ private:
+  // Validates the list and builds the maps over `records`, whose primary document it is.
+  static CardKnowledge build(const nlohmann::json& list,
+                             std::shared_ptr<const common::CardRecords> records);
+
+  std::shared_ptr<const common::CardRecords> records_;
 };
 
 // The first existing copy of one of the engine's data files in the places every reader of a

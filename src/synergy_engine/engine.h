@@ -13,7 +13,12 @@ struct Engine {
   // Loads both from the shared data-file places; throws CardDataError (or the hero file's parse
   // error).
   static Engine load(const common::Folders& folders) {
-    return Engine{CardKnowledge::load(folders), HeroKnowledge::load(folders)};
+    return load(folders, common::CardRecords::load(folders));
+  }
+  // The same over card records already read (the heroes are read from `folders`).
+  static Engine load(const common::Folders& folders,
+                     std::shared_ptr<const common::CardRecords> records) {
+    return Engine{CardKnowledge::load(std::move(records)), HeroKnowledge::load(folders)};
   }
 };
 

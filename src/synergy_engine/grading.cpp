@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/card_records.h"
 #include "common/console.h"
 #include "common/data_file.h"
 #include "common/data_search.h"
@@ -128,43 +129,35 @@ const std::map<std::string, std::vector<std::string>>& COMP_TO_KEYWORDS() {
 }
 
 TribeLookup _load_tribe_lookup(const common::Folders& folders) {
-  auto path =
-      common::search_paths(common::PlaceList::kAuditCopy, "bg_cards_truth.json", folders).front();
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
+  return _load_tribe_lookup(common::AuditCopy::read(folders));
+}
+
+TribeLookup _load_tribe_lookup(const common::AuditCopy& copy) {
+  const auto& path = copy.path;
+  if (!copy.exists) {
     common::console_tagged(
         "synergy_engine_extensions",
         "tribe truth JSON not found at " + path.string() + "; using fallback dict only.");
     return {};
   }
-  auto doc = common::read_json_file(path);
-  if (!doc) {
+  if (!copy.doc) {
     common::console_tagged(
         "synergy_engine_extensions",
         "failed to load " + path.string() + ": not valid JSON; using fallback dict only.");
     return {};
   }
+  const nlohmann::json& doc = *copy.doc;
   TribeLookup out;
-  if (!doc->is_object() || !doc->contains("cards") || !(*doc)["cards"].is_array()) {
+  if (!doc.is_object() || !doc.contains("cards") || !doc["cards"].is_array()) {
     common::report_data_problem(
         "audit/bg_cards_truth.json",
-        doc->is_object() ? "member `cards` is missing or not a JSON array" : "not a JSON object",
+        doc.is_object() ? "member `cards` is missing or not a JSON array" : "not a JSON object",
         "using fallback dict only");
     return out;
   }
-  for (const auto& c : (*doc)["cards"]) {
-    if (!c.is_object() || !c.contains("is_pool_minion") ||
-        !common::json_truthy(c["is_pool_minion"]))
-      continue;
-    if (!c.contains("name") || !c["name"].is_string() || c["name"].get<std::string>().empty())
-      continue;
-    std::set<std::string> tribes;
-    if (auto t = c.find("tribes"); t != c.end() && t->is_array()) {
-      for (const auto& v : *t) {
-        if (v.is_string()) tribes.insert(v.get<std::string>());
-      }
-    }
-    out[c["name"].get<std::string>()] = std::move(tribes);
+  for (const auto& c : common::truth_cards_of(doc)) {
+    if (!c.is_pool_minion || c.name.empty()) continue;
+    out[c.name] = std::set<std::string>(c.tribes.begin(), c.tribes.end());
   }
   return out;
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/card_records.h"
 #include "common/folders.h"
 #include "synergy_engine/card_knowledge.h"
 
@@ -24,6 +25,8 @@ using TribeLookup = std::unordered_map<std::string, std::set<std::string>>;
 // Reads the audit copy; prints the "[synergy_engine_extensions]" line and gives an empty map
 // when it is missing or unreadable.
 TribeLookup _load_tribe_lookup(const common::Folders& folders);
+// The same from the audit copy read once with the card records.
+TribeLookup _load_tribe_lookup(const common::AuditCopy& copy);
 
 struct GradedEntry {
   std::string card;

@@ -120,17 +120,6 @@ bool contains(const std::vector<std::string>& list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-std::string capitalised(std::string s) {
-  size_t b = s.find_first_not_of(" \t");
-  size_t e = s.find_last_not_of(" \t");
-  s = b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-  for (size_t i = 0; i < s.size(); ++i) {
-    s[i] = static_cast<char>(i == 0 ? std::toupper(static_cast<unsigned char>(s[i]))
-                                    : std::tolower(static_cast<unsigned char>(s[i])));
-  }
-  return s;
-}
-
 }  // namespace
 
 ScoringState ScoringState::from_json(const json& state) {
@@ -328,49 +317,20 @@ bool is_card_available(const Engine& e, const std::string& card_name,
                        const std::vector<std::string>& active_tribes, bool timewarp_active,
                        const std::string& mode) {
   if (mode == "solo" && is_duos_card(card_name)) return false;
-  auto rec_it = e.cards._CARD_DB.find(card_name);
-  if (rec_it == e.cards._CARD_DB.end()) return true;
-  const json& rec = rec_it->second;
-  if (timewarp_active && rec.contains("timewarped") && common::json_truthy(rec["timewarped"]))
-    return true;
+  const common::CardRecord* rec = e.cards.record(card_name);
+  if (!rec) return true;
+  if (timewarp_active && rec->timewarped) return true;
   if (active_tribes.empty()) return true;
-  std::vector<std::string> tribes;
-  auto race = rec.find("race");
-  if (race == rec.end()) return true;  // empty text
-  if (race->is_array()) {
-    for (const auto& v : *race) {
-      if (v.is_string() && !v.get<std::string>().empty())
-        tribes.push_back(capitalised(v.get<std::string>()));
-    }
-  } else if (race->is_string()) {
-    std::string text = race->get<std::string>();
-    std::string up;
-    for (char c : text) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (up == "NEUTRAL" || up == "ALL" || up.empty()) return true;
-    char sep = 0;
-    for (char c : {'_', '/', ','}) {
-      if (text.find(c) != std::string::npos) {
-        sep = c;
-        break;
-      }
-    }
-    if (!sep) {
-      tribes.push_back(capitalised(text));
-    } else {
-      size_t start = 0;
-      while (true) {
-        size_t at = text.find(sep, start);
-        tribes.push_back(capitalised(
-            text.substr(start, at == std::string::npos ? std::string::npos : at - start)));
-        if (at == std::string::npos) break;
-        start = at + 1;
-      }
-    }
-  } else {
+  // A race text that is "Neutral", "All" or empty names no single tribe: in every lobby.
+  if ((rec->race_tribes & common::kTribeAll) ||
+      (rec->race_tribes == 0 && rec->race_other_words.empty()))
     return true;
+  for (const auto& tribe : active_tribes) {
+    if (rec->race_tribes & common::exact_tribe_bit(tribe)) return true;
   }
-  return std::any_of(tribes.begin(), tribes.end(),
-                     [&](const std::string& t) { return contains(active_tribes, t); });
+  // Pieces of the race text that name no tribe match a lobby word only as written.
+  return std::any_of(rec->race_other_words.begin(), rec->race_other_words.end(),
+                     [&](const std::string& w) { return contains(active_tribes, w); });
 }
 
 }  // namespace synergy_engine

@@ -114,6 +114,23 @@ TEST(CombatKnowledge, SixPlaceSearchPassesOverBrokenCopies) {
   EXPECT_TRUE(_try_load_json("soc_db.json", f).contains("First"));  // module/data before work
 }
 
+// Given card records read once elsewhere and a folder holding another card file: the simulator
+// plays the records' cards and reads only its own files from the folder.
+TEST(CombatKnowledge, CardDataComesFromTheSharedRecords) {
+  test_support::TempDir dir;
+  test_support::write_file(dir / "bg_card_data.json", R"([{"name": "On Disk", "atk": 9}])");
+  test_support::write_file(dir / "dual_tribe_db.json",
+                           R"({"all_tribe_minions": [{"name": "Shared"}]})");
+  common::Folders f{dir.path(), dir.path(), std::nullopt};
+  auto records = common::CardRecords::from_json(
+      json::array({card("Shared", "Beast", 4, 5, {{"taunt", true}})}));
+  auto k = CombatKnowledge::load(f, *records);
+  EXPECT_EQ(k._get_stats("Shared"), std::make_pair(4, 5));
+  EXPECT_TRUE(k.find("Shared")->taunt);
+  EXPECT_TRUE(k.has_tribe("Shared", "Mech")) << "dual_tribe_db.json is still read from the folder";
+  EXPECT_EQ(k.find("On Disk"), nullptr);
+}
+
 TEST(CombatKnowledge, DataGatesAndDeathrattleFlags) {
   CombatKnowledge::Documents d = {};
   d.stat_overrides = gates();

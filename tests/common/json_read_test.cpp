@@ -40,6 +40,35 @@ TEST(ReadJsonFile, MissingInvalidAndValidFiles) {
   EXPECT_EQ(read_json_file(dir.path()), std::nullopt);  // a folder
 }
 
+TEST(ReadJsonDocument, TellsMissingUnreadableAndInvalidApart) {
+  // Given a missing path, a folder, a file that is not JSON and a good one: each failure is told
+  // by its status, with the words the loaders print.
+  TempDir dir;
+  write_file(dir / "bad.json", "{oops");
+  write_file(dir / "good.json", R"({"a": 1})");
+  struct Case {
+    std::filesystem::path path;
+    JsonFileStatus status;
+    std::string error_start;
+  };
+  const Case cases[] = {
+      {dir / "missing.json", JsonFileStatus::kMissing,
+       (dir / "missing.json").string() + " is missing"},
+      {dir.path(), JsonFileStatus::kUnreadable, dir.path().string() + " is a directory"},
+      {dir / "bad.json", JsonFileStatus::kInvalid, "[json.exception.parse_error.101]"},
+      {dir / "good.json", JsonFileStatus::kRead, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    JsonFileStatus status{};
+    std::string error = "unset";
+    auto doc = read_json_document<nlohmann::ordered_json>(c.path, &status, &error);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(error.substr(0, c.error_start.size()), c.error_start);
+    EXPECT_EQ(doc.has_value(), c.status == JsonFileStatus::kRead);
+  }
+}
+
 }  // namespace
 }  // namespace common
 

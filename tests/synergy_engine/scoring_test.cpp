@@ -125,5 +125,45 @@ TEST(Scoring, ShopAvailability) {
   EXPECT_TRUE(is_card_available(e, "Loyal Mobster", murloc_lobby, false, "duos"));
 }
 
+// Given race texts of every form the card data holds: a card is in the lobby when one tribe its
+// race names is (the first of "_", "/", "," the text holds splits it; each piece is read with
+// blanks trimmed and in any case), when it names no single tribe, or when it is Timewarped and
+// Timewarp is on.
+TEST(Scoring, AvailabilityByRaceText) {
+  struct Case {
+    const char* race;
+    std::vector<std::string> lobby;
+    bool available;
+  };
+  const Case cases[] = {
+      {"Dragon_Murloc", {"Murloc"}, true},
+      {"Dragon_Murloc", {"Beast"}, false},
+      {"mech/PIRATE", {"Pirate"}, true},
+      {" Naga , Quilboar", {"Quilboar"}, true},
+      {"Naga,Quilboar", {"Beast", "Demon"}, false},
+      {"Beast_Mech/Pirate", {"Pirate"}, false},
+      {"Beast_Mech/Pirate", {"Mech/pirate"}, true},
+      {"all", {"Beast"}, true},
+      {"Neutral", {"Beast"}, true},
+      {"", {"Beast"}, true},
+      {"Neutral_Beast", {"Murloc"}, false},
+      {"Neutral_Beast", {"Neutral"}, true},
+      {"Beast", {"beast"}, false},
+      {"Fishfolk", {"Fishfolk"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.race) + " in " + json(c.lobby).dump());
+    Engine e{CardKnowledge::from_json(json::array({card("Subject", c.race)})),
+             HeroKnowledge::built_in()};
+    EXPECT_EQ(is_card_available(e, "Subject", c.lobby), c.available);
+  }
+  Engine e{CardKnowledge::from_json(json::array(
+               {card("Warped", "Pirate", {{"timewarped", true}}), card("Plain Pirate", "Pirate")})),
+           HeroKnowledge::built_in()};
+  EXPECT_TRUE(is_card_available(e, "Warped", {"Murloc"}, true));
+  EXPECT_FALSE(is_card_available(e, "Warped", {"Murloc"}, false));
+  EXPECT_FALSE(is_card_available(e, "Plain Pirate", {"Murloc"}, true));
+}
+
 }  // namespace
 }  // namespace synergy_engine
