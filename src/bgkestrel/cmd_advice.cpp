@@ -82,7 +82,7 @@ Command discover_command() {
         try {
           cards = std::make_unique<se::CardKnowledge>(se::CardKnowledge::load(folders));
         } catch (const std::exception& e) {
-          throw UsageError{e.what()};
+          throw UsageError(e.what());
         }
         se::Grader grader{*cards, se::_load_tribe_lookup(folders)};
         auto named = state_card_names(s);
@@ -109,9 +109,9 @@ Command guide_command() {
         } catch (const std::exception&) {
         }
         if (!lib.available()) {
-          throw UsageError{
+          throw UsageError(
               "the guide compositions are unavailable: comp_db.json is not a JSON "
-              "object"};
+              "object");
         }
         auto board = names_of(s, "board");
         auto committed = lib.detect_committed_comp(board);

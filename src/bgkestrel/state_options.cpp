@@ -53,20 +53,20 @@ nlohmann::json StateOptions::build() const {
     std::optional<std::string> text;
     if (*state_file == "-") {
       text = common::read_text_stream(std::cin, &problem);
-      if (!text) throw UsageError{"cannot read the state from standard input: it " + problem};
+      if (!text) throw UsageError("cannot read the state from standard input: it " + problem);
     } else {
       text = common::read_text_file(common::path_from_utf8(*state_file), &problem);
       if (!text) {
-        throw UsageError{"cannot read state file: " + repaired_name(*state_file) + " " + problem};
+        throw UsageError("cannot read state file: " + repaired_name(*state_file) + " " + problem);
       }
     }
     s = nlohmann::json::parse(*text, nullptr, false);
     // The parser also refuses text that is not UTF-8, so every name in the state can be shown.
     if (s.is_discarded()) {
-      throw UsageError{"the state is not valid UTF-8 JSON: " + repaired_name(*state_file)};
+      throw UsageError("the state is not valid UTF-8 JSON: " + repaired_name(*state_file));
     }
     if (!s.is_object()) {
-      throw UsageError{"the state is not a JSON object: " + repaired_name(*state_file)};
+      throw UsageError("the state is not a JSON object: " + repaired_name(*state_file));
     }
   }
   if (board) s["board"] = split_list(*board);
