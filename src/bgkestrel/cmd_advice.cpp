@@ -106,7 +106,8 @@ Command guide_command() {
         // composition engine's when it loads.
         try {
           warn_unknown_cards(se::CardKnowledge::load(folders), state_card_names(s));
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+          std::cerr << "bgkestrel: the card names are not checked: " << e.what() << "\n";
         }
         if (!lib.available()) {
           throw UsageError(

@@ -177,7 +177,9 @@ Command analyze_command() {
           try {
             engine =
                 std::make_unique<synergy_engine::Engine>(synergy_engine::Engine::load(folders));
-          } catch (const std::exception&) {
+          } catch (const std::exception& e) {
+            std::cerr << "bgkestrel: the composition engine did not load (" << e.what()
+                      << "); the sell advice protects only the universal engines\n";
           }
           std::optional<ce::Rng> seeded;
           if (o->seed) seeded.emplace(*o->seed);
