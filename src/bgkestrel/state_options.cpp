@@ -7,6 +7,7 @@
 #include "bgkestrel/commands.h"
 #include "common/json_read.h"
 #include "common/os_text.h"
+#include "hs_log_reader/game_types.h"
 #include "synergy_engine/scoring.h"
 
 namespace bgkestrel {
@@ -36,7 +37,9 @@ void StateOptions::add_to(CLI::App& sub) {
   sub.add_option("--hand", hand, "hand card names, separated by |");
   sub.add_option("--tribes", tribes, "the lobby's tribes, separated by |");
   sub.add_option("--hero", hero, "the hero's name");
-  sub.add_option("--mode", mode, "solo or duos")->check(CLI::IsMember({"solo", "duos"}));
+  sub.add_option("--mode", mode, "solo or duos")
+      ->check(CLI::IsMember(std::vector<std::string>{std::string(hs_log_reader::kSoloMode),
+                                                     std::string(hs_log_reader::kDuosMode)}));
   sub.add_option("--tier", tier, "tavern tier");
   sub.add_option("--gold", gold, "gold");
   sub.add_option("--health", health, "health");
