@@ -23,12 +23,12 @@ std::string repaired_name(std::string text) {
 void require_log_file(const std::string& log) {
   std::error_code ec;
   auto st = std::filesystem::status(common::path_from_utf8(log), ec);
-  if (!std::filesystem::exists(st)) throw UsageError{"no such log file: " + repaired_name(log)};
+  if (!std::filesystem::exists(st)) throw UsageError("no such log file: " + repaired_name(log));
   if (std::filesystem::is_directory(st)) {
-    throw UsageError{repaired_name(log) + " is a directory, not a log file"};
+    throw UsageError(repaired_name(log) + " is a directory, not a log file");
   }
   if (!std::filesystem::is_regular_file(st)) {
-    throw UsageError{repaired_name(log) + " is not a regular file"};
+    throw UsageError(repaired_name(log) + " is not a regular file");
   }
 }
 

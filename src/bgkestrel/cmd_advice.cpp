@@ -82,7 +82,7 @@ Command discover_command() {
         try {
           cards = std::make_unique<se::CardKnowledge>(se::CardKnowledge::load(folders));
         } catch (const std::exception& e) {
-          throw UsageError{e.what()};
+          throw UsageError(e.what());
         }
         se::Grader grader{*cards, se::_load_tribe_lookup(folders)};
         auto named = state_card_names(s);
@@ -106,12 +106,13 @@ Command guide_command() {
         // composition engine's when it loads.
         try {
           warn_unknown_cards(se::CardKnowledge::load(folders), state_card_names(s));
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+          std::cerr << "bgkestrel: the card names are not checked: " << e.what() << "\n";
         }
         if (!lib.available()) {
-          throw UsageError{
+          throw UsageError(
               "the guide compositions are unavailable: comp_db.json is not a JSON "
-              "object"};
+              "object");
         }
         auto board = names_of(s, "board");
         auto committed = lib.detect_committed_comp(board);

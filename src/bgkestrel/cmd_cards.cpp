@@ -46,7 +46,7 @@ ojson disagreement_json(const hs::Disagreement& d) {
 std::vector<hs::LearnedCard> learn_from_log(const std::string& log_text) {
   const fs::path log = common::path_from_utf8(log_text);
   std::error_code ec;
-  if (!fs::is_regular_file(log, ec)) throw UsageError{"no such log file: " + log_text};
+  if (!fs::is_regular_file(log, ec)) throw UsageError("no such log file: " + log_text);
   hs::LogReaderOptions o;
   o.path = log;
   o.start_at_end = false;
@@ -77,7 +77,7 @@ int run_cards(const CardsArgs& a) {
       try {
         store.save();
       } catch (const std::exception& e) {
-        throw UsageError{e.what()};
+        throw UsageError(e.what());
       }
     }
     out["learned_from"] = *a.learn;
@@ -91,7 +91,7 @@ int run_cards(const CardsArgs& a) {
   const json* truth_doc = records->truth_file().document();
   const json& shipped = shipped_doc ? *shipped_doc : kNone;
   const json& truth = truth_doc ? *truth_doc : kNone;
-  if (!shipped.is_array()) throw UsageError{"bg_card_data.json not found or not a list of cards"};
+  if (!shipped.is_array()) throw UsageError("bg_card_data.json not found or not a list of cards");
   auto merged = hs::merge_learned(shipped, store.cards());
   ojson learned_part = {{"file", common::path_to_utf8(store.path())},
                         {"problem", problem ? ojson(*problem) : ojson(nullptr)},
@@ -110,7 +110,7 @@ int run_cards(const CardsArgs& a) {
     const json* rec = nullptr;
     for (const auto& r : merged.records)
       if (common::json_text(r, "name") == *a.card) rec = &r;
-    if (!rec) throw UsageError{"unknown card: " + *a.card};
+    if (!rec) throw UsageError("unknown card: " + *a.card);
     const json* t = nullptr;
     if (truth.is_object() && truth.contains("cards") && truth["cards"].is_array()) {
       for (const auto& c : truth["cards"])

@@ -41,7 +41,7 @@ std::vector<ce::BoardEntry> board_of(const ce::CombatKnowledge& k, const std::st
   try {
     return ce::parse_board_text(k, repaired_name(text));
   } catch (const std::invalid_argument& e) {
-    throw UsageError{e.what()};
+    throw UsageError(e.what());
   }
 }
 
@@ -51,11 +51,11 @@ std::vector<ce::BoardEntry> board_of(const ce::CombatKnowledge& k, const nlohman
   std::vector<ce::BoardEntry> out;
   auto it = state.find(key);
   if (it == state.end() || it->is_null()) return out;
-  if (!it->is_array()) throw UsageError{std::string("the state's ") + key + " is not a list"};
+  if (!it->is_array()) throw UsageError(std::string("the state's ") + key + " is not a list");
   try {
     for (const auto& e : *it) out.push_back(ce::entry_from_json(k, e));
   } catch (const std::invalid_argument& e) {
-    throw UsageError{std::string("the state's ") + key + ": " + e.what()};
+    throw UsageError(std::string("the state's ") + key + ": " + e.what());
   }
   return out;
 }
@@ -105,9 +105,9 @@ Command simulate_command() {
           if (o->friendly) friendly = board_of(k, *o->friendly);
           if (o->enemy) enemy = board_of(k, *o->enemy);
           if (!o->friendly && !state.contains("board"))
-            throw UsageError{"simulate needs --friendly or a --state with board"};
+            throw UsageError("simulate needs --friendly or a --state with board");
           if (!o->enemy && !state.contains("enemy_board"))
-            throw UsageError{"simulate needs --enemy or a --state with enemy_board"};
+            throw UsageError("simulate needs --enemy or a --state with enemy_board");
           ce::CombatSetting setting;
           const nlohmann::json enemy_info =
               state.contains("enemy_info") && state["enemy_info"].is_object()
@@ -177,7 +177,9 @@ Command analyze_command() {
           try {
             engine =
                 std::make_unique<synergy_engine::Engine>(synergy_engine::Engine::load(folders));
-          } catch (const std::exception&) {
+          } catch (const std::exception& e) {
+            std::cerr << "bgkestrel: the composition engine did not load (" << e.what()
+                      << "); the sell advice protects only the universal engines\n";
           }
           std::optional<ce::Rng> seeded;
           if (o->seed) seeded.emplace(*o->seed);

@@ -34,7 +34,7 @@ std::unique_ptr<Loaded> load() {
   try {
     return std::make_unique<Loaded>();
   } catch (const std::exception& e) {
-    throw UsageError{e.what()};
+    throw UsageError(e.what());
   }
 }
 

@@ -34,7 +34,7 @@ std::unique_ptr<bo::Subsystems> load_overlay(
   try {
     return bo::load_subsystems(common::Folders::from_process(), forecast_seed, learned_cards);
   } catch (const std::exception& e) {
-    throw UsageError{e.what()};
+    throw UsageError(e.what());
   }
 }
 
@@ -45,7 +45,7 @@ struct StateArgs {
 };
 
 int run_state(const StateArgs& a) {
-  if (a.log.empty()) throw UsageError{"state needs --replay LOG"};
+  if (a.log.empty()) throw UsageError("state needs --replay LOG");
   require_log_file(a.log);
   const std::filesystem::path log = common::path_from_utf8(a.log);
   auto sub = load_overlay(a.seed);
@@ -57,7 +57,7 @@ int run_state(const StateArgs& a) {
   hs::LogReader reader(o);
   if (!a.each_turn) {
     auto snap = reader.replay_file();
-    if (!snap) throw UsageError{no_game_message(a.log)};
+    if (!snap) throw UsageError(no_game_message(a.log));
     std::cout << common::json_dump(bo::build_state(*sub->context, snap), 2) << "\n";
     return 0;
   }
@@ -66,7 +66,7 @@ int run_state(const StateArgs& a) {
   replay_each_turn(reader, log, [&] {
     turns.push_back(bo::build_state(*sub->context, reader.builder->snapshot()));
   });
-  if (!reader.builder || !reader.builder->snapshot()) throw UsageError{no_game_message(a.log)};
+  if (!reader.builder || !reader.builder->snapshot()) throw UsageError(no_game_message(a.log));
   std::cout << common::json_dump(turns, 2) << "\n";
   return 0;
 }

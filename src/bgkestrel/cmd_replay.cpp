@@ -31,7 +31,7 @@ int run_replay(const ReplayArgs& a) {
   hs::LogReader reader(o);
   if (!a.each_turn) {
     auto snap = reader.replay_file();
-    if (!snap) throw UsageError{no_game_message(a.log)};
+    if (!snap) throw UsageError(no_game_message(a.log));
     std::cout << common::json_dump(snap->to_json(), 2) << "\n";
     return 0;
   }
@@ -39,7 +39,7 @@ int run_replay(const ReplayArgs& a) {
   replay_each_turn(reader, log, [&] {
     if (auto s = reader.builder->snapshot()) turns.push_back(s->to_json());
   });
-  if (!reader.builder || !reader.builder->snapshot()) throw UsageError{no_game_message(a.log)};
+  if (!reader.builder || !reader.builder->snapshot()) throw UsageError(no_game_message(a.log));
   std::cout << common::json_dump(turns, 2) << "\n";
   return 0;
 }

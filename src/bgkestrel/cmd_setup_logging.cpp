@@ -22,16 +22,16 @@ int run_setup_logging(const std::optional<std::string>& prefix_arg) {
     prefix = fs::absolute(common::path_from_utf8(*prefix_arg));
     std::error_code ec;
     if (!fs::is_directory(*prefix / "drive_c", ec)) {
-      throw UsageError{"setup-logging: " + common::path_to_utf8(*prefix) +
-                       " is not a Wine prefix (it holds no drive_c folder)"};
+      throw UsageError("setup-logging: " + common::path_to_utf8(*prefix) +
+                       " is not a Wine prefix (it holds no drive_c folder)");
     }
   }
   std::vector<fs::path> folders = hs::game_settings_folders(prefix);
   if (folders.empty()) {
-    throw UsageError{
+    throw UsageError(
         std::string("setup-logging: no Hearthstone settings folder found") +
         (prefix ? " in " + common::path_to_utf8(*prefix) : std::string(" on this machine")) +
-        "; start the game once (or name its Wine prefix with --prefix DIR) and run this again"};
+        "; start the game once (or name its Wine prefix with --prefix DIR) and run this again");
   }
   nlohmann::ordered_json rows = nlohmann::ordered_json::array();
   std::string first_error;
@@ -53,7 +53,7 @@ int run_setup_logging(const std::optional<std::string>& prefix_arg) {
   if (failures > 0) {
     std::string rest =
         rows.empty() ? "" : " (" + std::to_string(rows.size()) + " other folder(s) were set up)";
-    throw UsageError{"setup-logging: " + first_error + rest};
+    throw UsageError("setup-logging: " + first_error + rest);
   }
   nlohmann::ordered_json out{
       {"setup_logging", rows},

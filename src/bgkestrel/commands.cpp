@@ -66,7 +66,7 @@ int run(int argc, const char* const* argv) {
   try {
     return action();
   } catch (const UsageError& e) {
-    std::cerr << "bgkestrel: " << e.message << "\n";
+    std::cerr << "bgkestrel: " << e.what() << "\n";
     return 2;
   }
 }

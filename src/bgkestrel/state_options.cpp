@@ -7,6 +7,7 @@
 #include "bgkestrel/commands.h"
 #include "common/json_read.h"
 #include "common/os_text.h"
+#include "hs_log_reader/game_types.h"
 #include "synergy_engine/scoring.h"
 
 namespace bgkestrel {
@@ -36,7 +37,9 @@ void StateOptions::add_to(CLI::App& sub) {
   sub.add_option("--hand", hand, "hand card names, separated by |");
   sub.add_option("--tribes", tribes, "the lobby's tribes, separated by |");
   sub.add_option("--hero", hero, "the hero's name");
-  sub.add_option("--mode", mode, "solo or duos")->check(CLI::IsMember({"solo", "duos"}));
+  sub.add_option("--mode", mode, "solo or duos")
+      ->check(CLI::IsMember(std::vector<std::string>{std::string(hs_log_reader::kSoloMode),
+                                                     std::string(hs_log_reader::kDuosMode)}));
   sub.add_option("--tier", tier, "tavern tier");
   sub.add_option("--gold", gold, "gold");
   sub.add_option("--health", health, "health");
@@ -53,20 +56,20 @@ nlohmann::json StateOptions::build() const {
     std::optional<std::string> text;
     if (*state_file == "-") {
       text = common::read_text_stream(std::cin, &problem);
-      if (!text) throw UsageError{"cannot read the state from standard input: it " + problem};
+      if (!text) throw UsageError("cannot read the state from standard input: it " + problem);
     } else {
       text = common::read_text_file(common::path_from_utf8(*state_file), &problem);
       if (!text) {
-        throw UsageError{"cannot read state file: " + repaired_name(*state_file) + " " + problem};
+        throw UsageError("cannot read state file: " + repaired_name(*state_file) + " " + problem);
       }
     }
     s = nlohmann::json::parse(*text, nullptr, false);
     // The parser also refuses text that is not UTF-8, so every name in the state can be shown.
     if (s.is_discarded()) {
-      throw UsageError{"the state is not valid UTF-8 JSON: " + repaired_name(*state_file)};
+      throw UsageError("the state is not valid UTF-8 JSON: " + repaired_name(*state_file));
     }
     if (!s.is_object()) {
-      throw UsageError{"the state is not a JSON object: " + repaired_name(*state_file)};
+      throw UsageError("the state is not a JSON object: " + repaired_name(*state_file));
     }
   }
   if (board) s["board"] = split_list(*board);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "combat_engine/simulator.h"
+#include "common/console.h"
 #include "common/json_read.h"
 #include "synergy_engine/comp_library.h"
 #include "synergy_engine/protection.h"
@@ -273,8 +274,10 @@ ojson buy_sell_sim(const CombatKnowledge& k, const std::vector<std::string>& boa
       for (const auto& c : synergy_engine::get_critical_set_for_state(*engine, *state, 3)) {
         protect.insert(c);
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       // Keep what was gathered before the failure.
+      common::console_tagged(
+          "combat_engine", std::string("sell advice: the critical set stopped short: ") + e.what());
     }
   }
   std::vector<std::string> pool;

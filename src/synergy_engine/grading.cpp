@@ -10,7 +10,7 @@
 #include "common/json_read.h"
 #include "common/text.h"
 #include "synergy_engine/comp_library.h"
-#include "synergy_engine/table_cards.h"
+#include "synergy_engine/compiled_cards.h"
 
 namespace synergy_engine {
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "common/console.h"
 #include "common/text.h"
 #include "synergy_engine/comp_library.h"
 #include "synergy_engine/scoring.h"
@@ -46,7 +47,9 @@ std::set<std::string> get_critical_set_for_state(const Engine& e, const nlohmann
   std::vector<CompScoreRow> rows;
   try {
     rows = build_comp_scores(e, state);
-  } catch (...) {
+  } catch (const std::exception& ex) {
+    common::console_tagged("synergy_engine", std::string("critical set: ") + ex.what() +
+                                                 "; only the universal engines are protected");
     return out;
   }
   int taken = 0;

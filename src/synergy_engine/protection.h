@@ -23,7 +23,7 @@ bool is_critical_for_comp(const std::string& card_name, const std::string& comp_
 std::vector<CriticalFinding> get_critical_on_board(const std::vector<std::string>& board,
                                                    const std::vector<std::string>& comps);
 // The universal engines plus the critical cards of the first `top_n` playable compositions;
-// the universal engines alone when the state cannot be scored.
+// the universal engines alone when the state cannot be scored, said in one console line.
 std::set<std::string> get_critical_set_for_state(const Engine& e, const nlohmann::json& state,
                                                  int top_n = 3);
 std::vector<std::string> get_protection_warnings(const nlohmann::json& state,

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/json_read.h"
-#include "synergy_engine/table_cards.h"
+#include "synergy_engine/compiled_cards.h"
 
 namespace synergy_engine {
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "common/console.h"
 #include "common/data_file.h"
 #include "common/text.h"
 #include "synergy_engine/scoring.h"
@@ -108,7 +109,9 @@ std::vector<std::string> TimewarpAdvice::get_timewarp_advice(const Engine& e,
         break;
       }
     }
-  } catch (...) {
+  } catch (const std::exception& ex) {
+    common::console_tagged("synergy_engine",
+                           std::string("Timewarp advice without a best composition: ") + ex.what());
   }
   if (!best) {
     lines.push_back("  Cannot determine best comp - pick generally strong Timewarped cards.");

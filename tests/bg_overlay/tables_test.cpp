@@ -7,7 +7,7 @@
 #include <fstream>
 #include <set>
 
-#include "bg_overlay/table_cards.h"
+#include "bg_overlay/compiled_cards.h"
 #include "overlay_fixture.h"
 
 namespace bg_overlay {

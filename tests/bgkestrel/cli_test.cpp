@@ -176,6 +176,20 @@ TEST(BgkestrelEngine, CompsShowsScoresLockGradesAndSellOrder) {
   EXPECT_EQ(j["sell_order"][0]["card"], "Wrath Weaver");
 }
 
+TEST(BgkestrelEngine, ModeIsSoloOrDuos) {
+  // Duos teammate cards count towards the compositions only in a Duos game.
+  auto score_of_best = [](const std::string& mode) {
+    auto r = run_bgkestrel({"comps", "--board", "Loyal Mobster|Sandy", "--mode", mode});
+    EXPECT_EQ(r.status, 0) << mode << ": " << r.err;
+    return nlohmann::json::parse(r.out)["build_comp_scores"][0]["score"].get<double>();
+  };
+  EXPECT_EQ(score_of_best("solo"), 0.0);
+  EXPECT_GT(score_of_best("duos"), 0.0);
+  auto bad = run_bgkestrel({"comps", "--mode", "trio"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "bgkestrel: --mode: trio not in {solo,duos}\n");
+}
+
 TEST(BgkestrelEngine, StateFileWithOptionsOverIt) {
   test_support::TempDir dir;
   test_support::write_file(

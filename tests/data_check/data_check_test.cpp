@@ -13,7 +13,7 @@
 #include "combat_engine/compiled_cards.h"
 #include "hero_power_advisor/compiled_cards.h"
 #include "support/test_support.h"
-#include "synergy_engine/table_cards.h"
+#include "synergy_engine/compiled_cards.h"
 #include "vantor_overlay/compiled_cards.h"
 
 namespace {

@@ -130,8 +130,14 @@ TEST(HeroPowerTables, KindsAndNames) {
     EXPECT_EQ(get_hero_power_type(c.hero), c.kind) << c.hero;
     EXPECT_EQ(_hero_power_name(c.hero), c.power) << c.hero;
   }
-  EXPECT_EQ(HERO_POWER_TYPES().size(), 18u);
-  EXPECT_EQ(_HERO_POWER_NAMES().size(), 18u);
+  // The two tables name the same heroes: a hero in one only would rank a hero-power discover
+  // under the default power name, or name a power it scores as generic.
+  for (const auto& [hero, kind] : HERO_POWER_TYPES()) {
+    EXPECT_NE(_hero_power_name(hero), "Hero Power") << hero;
+  }
+  for (const auto& [hero, power] : _HERO_POWER_NAMES()) {
+    EXPECT_NE(get_hero_power_type(hero), "generic") << hero;
+  }
   EXPECT_EQ(_scorer_for_kind("trinket_discover"), &_score_trinket);
   EXPECT_EQ(_scorer_for_kind("coin_econ"), &_score_minion_discover);
 }

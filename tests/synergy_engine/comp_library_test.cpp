@@ -1,15 +1,18 @@
-// The composition library's tables and the hero lookups.
+// The composition library's tables, through what each drives, and the hero lookups.
 #include "synergy_engine/comp_library.h"
 
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
+#include "synergy_engine/protection.h"
+#include "synergy_engine/scoring.h"
+#include "synergy_engine/trinkets.h"
 
 namespace synergy_engine {
 namespace {
 
-TEST(CompLibrary, SixteenCompositionsInOrderWithTheirVariantsAndEngines) {
-  ASSERT_EQ(COMP_LIBRARY().size(), 16u);
+TEST(CompLibrary, CompositionsInOrderEachFoundByItsOwnName) {
+  ASSERT_FALSE(COMP_LIBRARY().empty());
   EXPECT_EQ(COMP_LIBRARY().front().name, "Trigger Abuse");
   EXPECT_EQ(COMP_LIBRARY().back().name, "Back to Back");
   ASSERT_NE(find_comp("Beast Scaling"), nullptr);
@@ -17,20 +20,76 @@ TEST(CompLibrary, SixteenCompositionsInOrderWithTheirVariantsAndEngines) {
   EXPECT_EQ(find_comp("Beast Scaling")->requirements.front(),
             (std::pair<std::string, int>{"beast_synergy", 34}));
   EXPECT_EQ(find_comp("beast scaling"), nullptr) << "names compare exactly";
-  size_t variants = 0;
-  for (const auto& [comp, list] : SUBCOMP_VARIANTS()) {
-    EXPECT_NE(find_comp(comp), nullptr) << comp;
-    variants += list.size();
+  for (const auto& c : COMP_LIBRARY()) {
+    // A second composition of the same name could never be found, scored apart or locked.
+    EXPECT_EQ(find_comp(c.name), &c) << c.name;
+    EXPECT_TRUE(COMP_DIFFICULTY().contains(c.name)) << c.name;
   }
-  EXPECT_EQ(SUBCOMP_VARIANTS().size(), 11u);
-  EXPECT_EQ(variants, 22u);
-  for (const auto& c : COMP_LIBRARY()) EXPECT_TRUE(COMP_DIFFICULTY().contains(c.name)) << c.name;
   EXPECT_EQ(comp_difficulty("Pirate Scaling"), "Hard");
   EXPECT_EQ(comp_difficulty("Nothing Like It"), "Medium");
-  EXPECT_EQ(CRITICAL_SUPPORT_BY_COMP().size(), 14u);
+}
+
+TEST(CompLibrary, EveryVariantIsChosenForABoardOfItsKeyCards) {
+  // A variant whose key cards another variant of its composition also holds is never chosen.
+  for (const auto& [comp, list] : SUBCOMP_VARIANTS()) {
+    EXPECT_NE(find_comp(comp), nullptr) << comp;
+    for (const auto& v : list) {
+      auto chosen = get_subcomp_variant(v.key_cards, comp);
+      ASSERT_TRUE(chosen.has_value()) << v.name;
+      EXPECT_EQ(chosen->name, v.name) << comp;
+    }
+  }
+  EXPECT_EQ(get_subcomp_variant({"Lurking Leviathan"}, "Beast Scaling")->name,
+            "Beasts - Leviathan");
+  EXPECT_FALSE(get_subcomp_variant({"Lurking Leviathan"}, "Mech Synergy").has_value());
+  EXPECT_FALSE(get_subcomp_variant({"Nobody"}, "Beast Scaling").has_value());
+}
+
+TEST(CompLibrary, EachCompositionsEnginesAreFoundOnItsBoard) {
+  for (const auto& [comp, cards] : CRITICAL_SUPPORT_BY_COMP()) {
+    // A misspelt composition here would leave its engines unprotected without a sign.
+    EXPECT_NE(find_comp(comp), nullptr) << comp;
+    for (const auto& card : cards) {
+      auto found = get_critical_on_board({card}, {comp});
+      ASSERT_EQ(found.size(), 1u) << card;
+      EXPECT_EQ(found[0].reason, is_critical_support(card) ? "universal engine" : comp + " core");
+    }
+  }
   EXPECT_FALSE(CRITICAL_SUPPORT_BY_COMP().contains("Economy Scaling"));
-  EXPECT_EQ(DUOS_TEAMMATE_CARDS().size(), 11u);
-  EXPECT_EQ(_ALL_TRIBES().size(), 10u);
+  EXPECT_TRUE(get_critical_on_board({"Stalwart Kodo"}, {"Economy Scaling"}).empty());
+}
+
+TEST(CompLibrary, TeammateCardsAreOfferedInDuosOnly) {
+  Engine e{CardKnowledge::from_json(nlohmann::json::array()), HeroKnowledge::built_in()};
+  struct Case {
+    const char* card;
+    bool duos_only;
+  };
+  const Case cases[] = {{"Bottom Feeder", true},
+                        {"Doting Dracthyr", true},
+                        {"Faceless One", true},
+                        {"Gathering Stormer", true},
+                        {"Glorious Gloopling", true},
+                        {"Grave Narrator", true},
+                        {"Loyal Mobster", true},
+                        {"Mishmash", true},
+                        {"Sandy", true},
+                        {"Support System", true},
+                        {"Sklibb, Demon Hunter", true},
+                        {"Stalwart Kodo", false},
+                        {"Sandy the Second", false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_card_available(e, c.card, {}, false, "solo"), !c.duos_only) << c.card;
+    EXPECT_TRUE(is_card_available(e, c.card, {}, false, "duos")) << c.card;
+  }
+}
+
+TEST(CompLibrary, TribeMentionsAreFoundForEveryTribe) {
+  EXPECT_EQ(tribe_refs_of("undead QUILBOAR pirates; Nagas, murlocs and mechs, elementals, dragon "
+                          "Demons beast"),
+            (std::vector<std::string>{"Beast", "Demon", "Dragon", "Elemental", "Mech", "Murloc",
+                                      "Naga", "Pirate", "Quilboar", "Undead"}))
+      << "every tribe, in the table's order";
 }
 
 TEST(HeroKnowledge, LooseLookupAndItsFallbacks) {

@@ -72,7 +72,12 @@ TEST(Protection, FindingsOncePerCardUniversalFirst) {
 
 TEST(Protection, ProtectedSetFallsBackToTheUniversalEngines) {
   Engine e{CardKnowledge::from_json(json::array()), HeroKnowledge::built_in()};
+  testing::internal::CaptureStdout();
   EXPECT_EQ(get_critical_set_for_state(e, {{"board", json::array()}}), CRITICAL_SUPPORT_CARDS());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[synergy_engine] critical set: scoring state has no 'shop'; only the universal "
+            "engines are protected\n")
+      << "the fallback says what failed, in one line";
   auto set = get_critical_set_for_state(e, {{"board", json::array()}, {"shop", json::array()}});
   EXPECT_TRUE(set.contains("Drakkari Enchanter"));
   EXPECT_TRUE(set.contains("Rylak Metalhead")) << "Trigger Abuse leads an empty board";

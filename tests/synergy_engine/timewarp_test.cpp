@@ -71,7 +71,11 @@ TEST(Timewarp, PicksForTheBestCompositionOrNone) {
                 "[Timewarp ACTIVE] hero=(unset)", "  Top Timewarped MINIONS for Trigger Abuse:",
                 "    Big Beast (5/5)  -  Rawr.", "    Twin A (2/2)  -  ", "    Twin B (1/3)  -  ",
                 "  Top Timewarped SPELLS for Trigger Abuse:", "    Spell  -  Zap."}));
+  testing::internal::CaptureStdout();
   auto unscored = a.get_timewarp_advice(e, {{"timewarp_active", true}});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "[synergy_engine] Timewarp advice without a best composition: scoring state has no "
+            "'board'\n");
   EXPECT_EQ(unscored.back(),
             "  Cannot determine best comp - pick generally strong Timewarped cards.");
   EXPECT_TRUE(

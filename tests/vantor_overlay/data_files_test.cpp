@@ -51,7 +51,24 @@ TEST(ShippedGuide, RecordsHaveTheReadersShape) {
                 std::find(tribes.begin(), tribes.end(), tribe.get<std::string>()) != tribes.end());
     EXPECT_TRUE(r["hero_locked"].is_boolean());
   }
-  EXPECT_EQ(compiled_card_names().size(), 12u);
+}
+
+TEST(ShippedGuide, EveryCompiledCardIsACapstoneTheAdviceNames) {
+  // The data check holds these names to the card data, so they must be the ones the advice
+  // shows: each as the supporting minion of a committed guide gets the capstone line.
+  const auto names = compiled_card_names();
+  ASSERT_FALSE(names.empty());
+  for (const auto& card : names) {
+    auto lib = GuideLibrary::from_json({{"comps",
+                                         {{{"name", "Guide"},
+                                           {"tier", "A"},
+                                           {"difficulty", "Easy"},
+                                           {"core_minions", {"One", "Two", "Three"}},
+                                           {"supporting_minions", {"Not A Capstone", card}}}}}});
+    auto lines = lib.get_comp_advice({{"board", {"One", "Two", "Three"}}});
+    ASSERT_FALSE(lines.empty()) << card;
+    EXPECT_EQ(lines.back(), "  T7 capstone target: " + card);
+  }
 }
 
 }  // namespace

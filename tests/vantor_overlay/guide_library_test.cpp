@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "support/test_support.h"
 
 namespace vantor_overlay {
@@ -119,7 +121,11 @@ TEST(GuideMapping, DefaultVariantAndAllVariantsInTableOrder) {
   ASSERT_EQ(beasts.size(), 1u);
   EXPECT_EQ((*beasts[0])["name"], "Beasts - Summons");
   EXPECT_TRUE(lib.get_all_vantor_variants("Mech Synergy").empty());
-  EXPECT_EQ(_SYNERGY_TO_VANTOR().size(), 16u);
+  std::set<std::string> mapped;
+  for (const auto& [engine, guides] : _SYNERGY_TO_VANTOR()) {
+    EXPECT_TRUE(mapped.insert(engine).second)
+        << engine << " is mapped twice: only its first guides would ever be shown";
+  }
 }
 
 TEST(GuideTiers, TopListsAndCounts) {

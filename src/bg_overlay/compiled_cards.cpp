@@ -1,5 +1,5 @@
 // Gathering the card names of the sample boards.
-#include "bg_overlay/table_cards.h"
+#include "bg_overlay/compiled_cards.h"
 
 #include "bg_overlay/forecast.h"
 

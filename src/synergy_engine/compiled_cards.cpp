@@ -1,6 +1,6 @@
 // Gathers the card names of the composition library, the override tables and the grading and
 // scoring tables.
-#include "synergy_engine/table_cards.h"
+#include "synergy_engine/compiled_cards.h"
 
 #include "synergy_engine/card_knowledge.h"
 #include "synergy_engine/comp_library.h"
