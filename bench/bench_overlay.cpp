@@ -102,6 +102,14 @@ BENCHMARK_CAPTURE(BM_BuildState, five_tribe_fake_forecast, OverlayFixture::kFake
 BENCHMARK_CAPTURE(BM_BuildState, no_forecaster, OverlayFixture::kNone, false)
     ->Unit(benchmark::kMicrosecond);
 
+// The snapshot's JSON document, which the pump wrote and read back on every state until the
+// snapshot reached build_state as it is.
+void BM_SnapshotToJson(benchmark::State& st) {
+  auto& f = fixture();
+  for (auto _ : st) benchmark::DoNotOptimize(f.snapshot.to_json());
+}
+BENCHMARK(BM_SnapshotToJson)->Unit(benchmark::kMicrosecond);
+
 void BM_ShopGrid(benchmark::State& st) {
   auto& f = fixture();
   auto ctx = f.context(OverlayFixture::kNone, false);

@@ -84,10 +84,7 @@ std::vector<MatchupRow> _build_matchup_forecast(const OverlayContext& ctx, const
   std::vector<CardRef> cards;
   cards.reserve(board.size());
   for (const auto& e : board) cards.push_back(e.card);
-  std::vector<std::string> friendly;
-  for (const auto& c : cards) {
-    if (!c.name.empty()) friendly.push_back(c.name);
-  }
+  const std::vector<std::string> friendly = names_of(cards);
   std::vector<std::string> keys;
   for (const auto& t : active_tribes) {
     std::string k = _sample_board_key(t);

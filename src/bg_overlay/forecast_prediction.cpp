@@ -155,12 +155,13 @@ std::vector<CardRef> _forecast_entries(const std::vector<CardRef>& board) {
   std::vector<CardRef> out;
   out.reserve(board.size());
   for (const auto& c : board) {
-    if (c.name.empty()) continue;
-    if (!c.live || c.live->stats.hp <= 0) {
+    if (!c.live) {
+      if (!c.name.empty()) out.push_back(c);
+    } else if (c.live->stats.hp <= 0) {
       out.push_back({c.name, std::nullopt});
-      continue;
+    } else {
+      out.push_back(c);  // a live card without a name is refused by the simulator's seam
     }
-    out.push_back(c);
   }
   return out;
 }

@@ -61,8 +61,8 @@ class PredictionRefiner {
 };
 
 // The board entries the simulator plays for a snapshot board: live cards with their stats as
-// they stand, names (and live cards without health) as the card at its base stats; cards with
-// an empty name are left out.
+// they stand, names (and live cards without health) as the card at its base stats; an empty
+// name given alone is left out.
 std::vector<CardRef> _forecast_entries(const std::vector<CardRef>& board);
 
 // `combat_prediction` for a snapshot: {} when no next opponent board is known.
