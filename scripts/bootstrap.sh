@@ -7,6 +7,7 @@ PACKAGES=(
   nlohmann-json3-dev libfmt-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libre2-dev
   clang libclang-rt-dev python3 time
+  clang-tidy  # make tidy
   libcpp-httplib-dev chromium
   # The overlay's windows (GTK 3, WebKitGTK 4.1, X11) and their tests on a virtual X server
   # with a small window manager (openbox) for the window-state checks.
