@@ -1,6 +1,6 @@
 # The project's commands. `make run` runs the program's main job; `make test` builds everything
 # in Release and runs every test.
-.PHONY: all run test bench fuzz asan tsan bootstrap clean windows windows-test format-check
+.PHONY: all run test bench fuzz asan tsan tidy bootstrap clean windows windows-test format-check
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -57,6 +57,15 @@ fuzz: bootstrap
 	mkdir -p $(BUILD)/fuzz/corpus
 	./$(BUILD)/fuzz/bin/fuzz_parser -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -dict=fuzz/parser.dict \
 	  -close_fd_mask=1 -artifact_prefix=$(BUILD)/fuzz/ $(BUILD)/fuzz/corpus fuzz/seeds
+
+# clang-tidy 14 with the checks of .clang-tidy over every file of the project in the Release
+# build's compile database (the flags GCC sees; clang is told to pass over the GCC-only warning
+# switches); any finding fails the target.
+CLANG_TIDY ?= clang-tidy-14
+RUN_CLANG_TIDY ?= run-clang-tidy-14
+tidy: bootstrap $(BUILD)/release/build.ninja
+	$(RUN_CLANG_TIDY) -clang-tidy-binary $(CLANG_TIDY) -p $(BUILD)/release -j $(JOBS) -quiet \
+	  -extra-arg=-Wno-unknown-warning-option '^$(CURDIR)/(src|tests|bench|fuzz|tools)/'
 
 asan: bootstrap
 	cmake -S . -B $(BUILD)/asan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBGK_SANITIZE=address,undefined

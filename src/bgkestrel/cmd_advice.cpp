@@ -2,6 +2,7 @@
 // the functions whose results it shows.
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include "bgkestrel/arg_checks.h"
 #include "bgkestrel/commands.h"
@@ -29,7 +30,7 @@ void print(const oj& doc) { std::cout << common::json_dump(doc, 2) << "\n"; }
 Command advice_command(const char* name, const char* description,
                        std::function<void(CLI::App&)> extra,
                        std::function<void(const nlohmann::json&)> run) {
-  return {name, description, [extra, run](CLI::App& sub) {
+  return {name, description, [extra = std::move(extra), run = std::move(run)](CLI::App& sub) {
             auto opts = std::make_shared<StateOptions>();
             opts->add_to(sub);
             if (extra) extra(sub);

@@ -2,6 +2,7 @@
 // and protect. Each prints one JSON object keyed by the functions whose results it shows.
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include "bgkestrel/arg_checks.h"
 #include "bgkestrel/commands.h"
@@ -60,7 +61,7 @@ std::string target_comp(const nlohmann::json& state, const std::vector<se::CompS
 template <typename Run>
 Command engine_command(const char* name, const char* description,
                        std::function<void(CLI::App&, StateOptions&)> extra, Run run) {
-  return {name, description, [extra, run](CLI::App& sub) {
+  return {name, description, [extra = std::move(extra), run = std::move(run)](CLI::App& sub) {
             auto opts = std::make_shared<StateOptions>();
             opts->add_to(sub);
             if (extra) extra(sub, *opts);

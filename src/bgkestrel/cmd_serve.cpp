@@ -113,7 +113,7 @@ int run_serve(const ServeArgs& a) {
 
   std::signal(SIGINT, on_serve_interrupt);
   std::signal(SIGTERM, on_serve_interrupt);
-  std::jthread watcher([&api](std::stop_token stop) {
+  std::jthread watcher([&api](const std::stop_token& stop) {
     while (!stop.stop_requested()) {
       if (g_serve_interrupted.load()) {
         api->close_overlay();

@@ -5,9 +5,9 @@
 
 #include "bgkestrel/arg_checks.h"
 #include "bgkestrel/commands.h"
+#include "common/game_types.h"
 #include "common/json_read.h"
 #include "common/os_text.h"
-#include "hs_log_reader/game_types.h"
 #include "synergy_engine/scoring.h"
 
 namespace bgkestrel {
@@ -38,8 +38,8 @@ void StateOptions::add_to(CLI::App& sub) {
   sub.add_option("--tribes", tribes, "the lobby's tribes, separated by |");
   sub.add_option("--hero", hero, "the hero's name");
   sub.add_option("--mode", mode, "solo or duos")
-      ->check(CLI::IsMember(std::vector<std::string>{std::string(hs_log_reader::kSoloMode),
-                                                     std::string(hs_log_reader::kDuosMode)}));
+      ->check(CLI::IsMember(std::vector<std::string>{std::string(common::kSoloMode),
+                                                     std::string(common::kDuosMode)}));
   sub.add_option("--tier", tier, "tavern tier");
   sub.add_option("--gold", gold, "gold");
   sub.add_option("--health", health, "health");

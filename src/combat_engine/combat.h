@@ -125,6 +125,8 @@ class Combat {
     if (at < low_dead_[side]) low_dead_[side] = at;
   }
   void scan_deaths(int side, int from);
+  // The state of one resolve_deathrattles call and its function per deathrattle card.
+  struct DeathrattleBatch;
   void buff(Unit& u, int atk, int hp) {
     u.atk += atk;
     u.health += hp;

@@ -150,135 +150,186 @@ void Combat::trigger_avenge(int side, int death_count) {
   }
 }
 
+// One call of resolve_deathrattles: where its new units go, how many still fit, and one function
+// per deathrattle card (or family of cards), chosen by the dead unit's card code.
+struct Combat::DeathrattleBatch {
+  Combat& c;
+  const int side;
+  Board& own;
+  Board& opp;
+  Unit* const out;
+  const int cap;
+  // Summons need the living units plus this batch's new units to stay below 7. Resolving never
+  // changes how many units of the own board live, so they are counted once.
+  const int living;
+  int made = 0;
+
+  bool summon(const Unit& u) {
+    if (living + made >= kMaxLiving || made >= cap) return false;
+    out[made++] = u;
+    return true;
+  }
+  Unit skeleton() const {
+    Unit s = make_unit(c.k_.skeleton());
+    s.atk = s.health = s.max_health = 1;
+    return s;
+  }
+
+  void reborn(const Unit& u);
+  // The `r`-th firing (Titus repeats it) of the deathrattle of `u`; `suffix` ends its log line.
+  void fire(Unit& u, int r, const std::string& suffix) {
+    switch (u.card->code) {
+      case CardCode::kLeeroy:
+        if (r == 0) leeroy(u);
+        return;
+      case CardCode::kGoldrinn:
+        return goldrinn(u, suffix);
+      case CardCode::kEudora:
+        return eudora(u, suffix);
+      case CardCode::kEternalSummoner:
+        return eternal_summoner(u, suffix);
+      case CardCode::kTunnelBlaster:
+        return tunnel_blaster(u);
+      case CardCode::kScarletSkull:
+        return scarlet_skull(suffix);
+      case CardCode::kHarmlessBonehead:
+        return skeletons("Bonehead", 2, suffix);
+      case CardCode::kCadaverCaretaker:
+        return skeletons("Caretaker", 3, suffix);
+      case CardCode::kKangorsApprentice:
+        return kangors_apprentice(suffix);
+      case CardCode::kStitchedSalvager:
+        return stitched_salvager(u, suffix);
+      default:
+        return;
+    }
+  }
+
+  void leeroy(const Unit& u);
+  void goldrinn(const Unit& u, const std::string& suffix);
+  void eudora(const Unit& u, const std::string& suffix);
+  void eternal_summoner(const Unit& u, const std::string& suffix);
+  void tunnel_blaster(Unit& u);
+  void scarlet_skull(const std::string& suffix);
+  void skeletons(const char* who, int count, const std::string& suffix);
+  void kangors_apprentice(const std::string& suffix);
+  void stitched_salvager(const Unit& u, const std::string& suffix);
+};
+
+void Combat::DeathrattleBatch::reborn(const Unit& u) {
+  if (made >= cap) return;
+  Unit copy = make_unit(*u.card, *u.name);
+  copy.health = copy.max_health = 1;
+  copy.reborn = false;
+  copy.reborn_used = true;
+  copy.divine_shield = false;
+  out[made++] = copy;
+  c.say("  Reborn: {} at 1 hp.", *u.name);
+}
+
+// Leeroy's revenge destroys its killer once, however often Titus repeats the deathrattle.
+void Combat::DeathrattleBatch::leeroy(const Unit& u) {
+  if (!u.killed_by || u.killed_by->dead) return;
+  u.killed_by->dead = true;
+  c.record_death(1 - side, *u.killed_by);
+  c.say("  Leeroy revenge: destroyed {}.", *u.killed_by->name);
+}
+
+void Combat::DeathrattleBatch::goldrinn(const Unit& u, const std::string& suffix) {
+  if (!u.card->dr_gate) return;
+  const int a = u.golden ? 12 : 6;
+  c._register_rocb(side, kBeast, a, a, "Goldrinn");
+  c._apply_rest_of_combat_buffs(side, false);
+  int beasts = 0;
+  for (int i = own.first; i < own.size; ++i) {
+    const Unit& q = own.units[i];
+    beasts += (!q.dead && in_tribe(q.card->tribes, kBeast)) ? 1 : 0;
+  }
+  c.say("  Goldrinn DR: +{}/+{} to {} Beasts (rest of combat){}.", a, a, beasts, suffix);
+}
+
+void Combat::DeathrattleBatch::eudora(const Unit& u, const std::string& suffix) {
+  if (!u.card->dr_gate) return;
+  const int a = u.golden ? 16 : 8;
+  int buffed = 0;
+  for (int i = own.first; i < own.size; ++i) {
+    if (own.units[i].dead) continue;
+    c.buff(own.units[i], a, a);
+    ++buffed;
+  }
+  c.say("  Eudora DR: +{}/+{} to {} minions{}.", a, a, buffed, suffix);
+}
+
+void Combat::DeathrattleBatch::eternal_summoner(const Unit& u, const std::string& suffix) {
+  if (!u.card->dr_gate) return;
+  if (summon(make_unit(c.k_.eternal_knight()))) {
+    c.say("  Eternal Summoner DR: summon Eternal Knight{}.", suffix);
+  }
+}
+
+void Combat::DeathrattleBatch::tunnel_blaster(Unit& u) {
+  const int dmg = u.golden ? 6 : 3;
+  for (int i = opp.first; i < opp.size; ++i) {
+    Unit& t = opp.units[i];
+    if (t.dead) continue;
+    c.say_damage("  TB blast: ", t, c.hit(t, 1 - side, dmg, false, &u), dmg);
+  }
+}
+
+void Combat::DeathrattleBatch::scarlet_skull(const std::string& suffix) {
+  for (int i = own.first; i < own.size; ++i) {
+    Unit& q = own.units[i];
+    if (!q.dead && in_tribe(q.card->tribes, kUndead)) c.buff(q, 1, 2);
+  }
+  c.say("  Scarlet Skull DR: +1/+2 to Undead{}.", suffix);
+}
+
+// Harmless Bonehead and Cadaver Caretaker: 1/1 skeletons, as many as still fit.
+void Combat::DeathrattleBatch::skeletons(const char* who, int count, const std::string& suffix) {
+  for (int i = 0; i < count; ++i) summon(skeleton());
+  c.say("  {}: summon {} skeletons{}.", who, count, suffix);
+}
+
+// Copies of the first two other Mechs that died this combat, in board order.
+void Combat::DeathrattleBatch::kangors_apprentice(const std::string& suffix) {
+  int chosen = 0;
+  for (int i = 0; i < own.size && chosen < 2; ++i) {
+    const Unit& m = own.units[i];
+    if (!m.dead || !in_tribe(m.card->tribes, kMech) ||
+        m.card->code == CardCode::kKangorsApprentice) {
+      continue;
+    }
+    ++chosen;
+    Unit copy = make_unit(*m.card, *m.name);
+    copy.divine_shield = false;
+    summon(copy);
+  }
+  c.say("  Kangor's: summon {} mech copies{}.", chosen, suffix);
+}
+
+void Combat::DeathrattleBatch::stitched_salvager(const Unit& u, const std::string& suffix) {
+  if (u.stitched_copy < 0) return;
+  const Unit& victim = own.units[u.stitched_copy];
+  if (summon(make_unit(*victim.card, *victim.name))) {
+    c.say("  Stitched Salvager DR: summon copy of {}{}.", *victim.name, suffix);
+  }
+}
+
 int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int titus_triggers,
                                  bool is_reborn_death, Unit* out, int cap) {
   Board& own = boards_[side];
-  Board& opp = boards_[1 - side];
-  int made = 0;
-  // Summons need the living units plus this batch's new units to stay below 7. Resolving never
-  // changes how many units of the own board live, so they are counted once.
-  const int living = own.living_count();
-  auto room = [&] { return living + made < kMaxLiving && made < cap; };
-  auto summon = [&](const Unit& u) {
-    if (!room()) return false;
-    out[made++] = u;
-    return true;
-  };
-  auto skeleton = [&] {
-    Unit s = make_unit(k_.skeleton());
-    s.atk = s.health = s.max_health = 1;
-    return s;
-  };
-
+  DeathrattleBatch batch{*this, side, own, boards_[1 - side], out, cap, own.living_count()};
   for (int d = 0; d < n; ++d) {
     Unit& u = *newly_dead[d];
-    const CardProfile& card = *u.card;
-    if (is_reborn_death && !card.refires_on_reborn) continue;
-    if (!is_reborn_death && u.reborn && !u.reborn_used && made < cap) {
-      Unit copy = make_unit(card, *u.name);
-      copy.health = copy.max_health = 1;
-      copy.reborn = false;
-      copy.reborn_used = true;
-      copy.divine_shield = false;
-      out[made++] = copy;
-      say("  Reborn: {} at 1 hp.", *u.name);
-    }
+    if (is_reborn_death && !u.card->refires_on_reborn) continue;
+    if (!is_reborn_death && u.reborn && !u.reborn_used) batch.reborn(u);
     for (int r = 0; r < titus_triggers; ++r) {
       const std::string suffix =
           (r == 0 || !log_) ? std::string() : fmt::format(" (Titus x{})", titus_triggers);
-      switch (card.code) {
-        case CardCode::kLeeroy:
-          if (r == 0 && u.killed_by && !u.killed_by->dead) {
-            u.killed_by->dead = true;
-            record_death(1 - side, *u.killed_by);
-            say("  Leeroy revenge: destroyed {}.", *u.killed_by->name);
-          }
-          break;
-        case CardCode::kGoldrinn: {
-          if (!card.dr_gate) break;
-          const int a = u.golden ? 12 : 6;
-          _register_rocb(side, kBeast, a, a, "Goldrinn");
-          _apply_rest_of_combat_buffs(side, false);
-          int beasts = 0;
-          for (int i = own.first; i < own.size; ++i) {
-            const Unit& q = own.units[i];
-            beasts += (!q.dead && in_tribe(q.card->tribes, kBeast)) ? 1 : 0;
-          }
-          say("  Goldrinn DR: +{}/+{} to {} Beasts (rest of combat){}.", a, a, beasts, suffix);
-          break;
-        }
-        case CardCode::kEudora: {
-          if (!card.dr_gate) break;
-          const int a = u.golden ? 16 : 8;
-          int buffed = 0;
-          for (int i = own.first; i < own.size; ++i) {
-            if (own.units[i].dead) continue;
-            buff(own.units[i], a, a);
-            ++buffed;
-          }
-          say("  Eudora DR: +{}/+{} to {} minions{}.", a, a, buffed, suffix);
-          break;
-        }
-        case CardCode::kEternalSummoner:
-          if (!card.dr_gate) break;
-          if (summon(make_unit(k_.eternal_knight()))) {
-            say("  Eternal Summoner DR: summon Eternal Knight{}.", suffix);
-          }
-          break;
-        case CardCode::kTunnelBlaster: {
-          const int dmg = u.golden ? 6 : 3;
-          for (int i = opp.first; i < opp.size; ++i) {
-            Unit& t = opp.units[i];
-            if (t.dead) continue;
-            say_damage("  TB blast: ", t, hit(t, 1 - side, dmg, false, &u), dmg);
-          }
-          break;
-        }
-        case CardCode::kScarletSkull:
-          for (int i = own.first; i < own.size; ++i) {
-            Unit& q = own.units[i];
-            if (!q.dead && in_tribe(q.card->tribes, kUndead)) buff(q, 1, 2);
-          }
-          say("  Scarlet Skull DR: +1/+2 to Undead{}.", suffix);
-          break;
-        case CardCode::kHarmlessBonehead:
-          for (int i = 0; i < 2; ++i) summon(skeleton());
-          say("  Bonehead: summon 2 skeletons{}.", suffix);
-          break;
-        case CardCode::kCadaverCaretaker:
-          for (int i = 0; i < 3; ++i) summon(skeleton());
-          say("  Caretaker: summon 3 skeletons{}.", suffix);
-          break;
-        case CardCode::kKangorsApprentice: {
-          int chosen = 0;
-          for (int i = 0; i < own.size && chosen < 2; ++i) {
-            const Unit& m = own.units[i];
-            if (!m.dead || !in_tribe(m.card->tribes, kMech) ||
-                m.card->code == CardCode::kKangorsApprentice) {
-              continue;
-            }
-            ++chosen;
-            Unit copy = make_unit(*m.card, *m.name);
-            copy.divine_shield = false;
-            summon(copy);
-          }
-          say("  Kangor's: summon {} mech copies{}.", chosen, suffix);
-          break;
-        }
-        case CardCode::kStitchedSalvager:
-          if (u.stitched_copy >= 0) {
-            const Unit& victim = own.units[u.stitched_copy];
-            if (summon(make_unit(*victim.card, *victim.name))) {
-              say("  Stitched Salvager DR: summon copy of {}{}.", *victim.name, suffix);
-            }
-          }
-          break;
-        default:
-          break;
-      }
+      batch.fire(u, r, suffix);
     }
   }
-  return made;
+  return batch.made;
 }
 
 void Combat::_register_rocb(int side, TribeMask tribe, int atk, int hp, const char* source) {

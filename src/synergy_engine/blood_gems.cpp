@@ -48,6 +48,14 @@ bool on(const std::vector<std::string>& board, const std::string& card) {
 
 std::string plus(int a, int h) { return "+" + std::to_string(a) + "/+" + std::to_string(h); }
 
+// A trinket's bonus line, "  + NAME: +A/+H  (WHEN)" and `tail`, built in one string.
+std::string trinket_line(const std::string& name, int a, int h, const std::string& when,
+                         const char* tail = "") {
+  std::string line = "  + ";
+  line.append(name).append(": ").append(plus(a, h)).append("  (").append(when).append(")");
+  return line.append(tail);
+}
+
 }  // namespace
 
 BloodGemAdvice BloodGemAdvice::load(const common::Folders& folders) {
@@ -145,7 +153,7 @@ std::vector<std::string> BloodGemAdvice::get_blood_gem_advice(const json& state)
   lines.push_back(base);
   for (const auto& [card, a, hh] : b.additives) lines.push_back("  + " + card + ": " + plus(a, hh));
   for (const auto& [t, a, hh, cond] : b.trinket_bonus) {
-    lines.push_back("  + " + t + ": " + plus(a, hh) + "  (" + cond + ")");
+    lines.push_back(trinket_line(t, a, hh, cond));
   }
   // The hand-played value's extra bonuses, past those the board-played value already has.
   for (size_t i = 0; i < h.trinket_bonus.size(); ++i) {
@@ -153,8 +161,7 @@ std::vector<std::string> BloodGemAdvice::get_blood_gem_advice(const json& state)
     size_t same = std::count(b.trinket_bonus.begin(), b.trinket_bonus.end(), h.trinket_bonus[i]);
     size_t upto =
         std::count(h.trinket_bonus.begin(), h.trinket_bonus.begin() + i + 1, h.trinket_bonus[i]);
-    if (upto > same)
-      lines.push_back("  + " + t + ": " + plus(a, hh) + "  (" + cond + ") -- HAND ONLY");
+    if (upto > same) lines.push_back(trinket_line(t, a, hh, cond, " -- HAND ONLY"));
   }
   if (!b.ceiling_note.empty()) lines.push_back("  ! " + b.ceiling_note);
   return lines;

@@ -20,7 +20,7 @@ using json = nlohmann::json;
 
 // A card record: name, race, attack, health and any flags given.
 inline json card(const std::string& name, const std::string& race, int atk, int health,
-                 json flags = json::object()) {
+                 const json& flags = json::object()) {
   json r = {{"name", name}, {"race", race}, {"atk", atk}, {"health", health}};
   r.update(flags);
   return r;

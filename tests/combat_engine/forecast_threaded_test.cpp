@@ -20,6 +20,7 @@ TEST(ForecastThreads, SeveralThreadsAgreeWithOneThread) {
     alone.push_back(monte_carlo(k, m.friendly, m.enemy, 200, nullptr, nullptr, rng));
   }
   std::vector<std::thread> threads;
+  threads.reserve(4);
   for (int i = 0; i < 4; ++i) {
     threads.emplace_back([&, i] {
       Rng rng(900 + i);

@@ -262,6 +262,7 @@ TEST(StartOfCombat, EveryEffect) {
     a.combat().resolve_start_of_combat(kFriendly, {});
     EXPECT_EQ(a.log, c.log) << c.board[0];
     std::vector<int> atk;
+    atk.reserve(a.board(kFriendly).size);
     for (int i = 0; i < a.board(kFriendly).size; ++i)
       atk.push_back(a.board(kFriendly).units[i].atk);
     EXPECT_EQ(atk, c.atk) << c.board[0];

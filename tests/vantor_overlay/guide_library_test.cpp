@@ -14,7 +14,8 @@ namespace {
 using oj = nlohmann::ordered_json;
 using Names = std::vector<std::string>;
 
-oj comp(const std::string& name, const std::string& tier, Names core, oj extra = oj::object()) {
+oj comp(const std::string& name, const std::string& tier, Names core,
+        const oj& extra = oj::object()) {
   oj r = {{"name", name}, {"tier", tier}, {"difficulty", "Medium"}, {"core_minions", core}};
   r.update(extra);
   return r;

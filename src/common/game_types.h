@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <string_view>
 
-namespace hs_log_reader {
+namespace common {
 
-// The modes a Battlegrounds game is played in, as snapshots, states and `--mode` name them.
+// The modes a Battlegrounds game is played in, as snapshots, scoring states and `--mode` name
+// them.
 inline constexpr std::string_view kSoloMode = "solo";
 inline constexpr std::string_view kDuosMode = "duos";
 
@@ -49,4 +50,4 @@ constexpr std::string_view mode_of_game_type(int64_t number) {
   return g && g->duos ? kDuosMode : kSoloMode;
 }
 
-}  // namespace hs_log_reader
+}  // namespace common
