@@ -233,6 +233,11 @@ if [ -n "$left_url" ] && [ -n "$want_turn" ] && [ -n "$want_hero" ]; then
   # address with the same token and follows the same log.
   st=$(http_status "$serve_dir/body.txt" "$origin/call/reset_overlay?token=$token" -X POST -d '[]')
   status=0
+  for _ in $(seq 1 200); do kill -0 "$serve_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$serve_pid" 2>/dev/null; then
+    echo "windows-test: the old instance has not ended 20 s after the reset; stopping it"
+    kill -9 "$serve_pid" 2>/dev/null || true
+  fi
   wait "$serve_pid" || status=$?
   relaunched=no
   for _ in $(seq 1 300); do serve_answers && relaunched=yes && break; sleep 0.1; done
