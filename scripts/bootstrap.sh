@@ -12,8 +12,9 @@ PACKAGES=(
   # with a small window manager (openbox) for the window-state checks.
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev
   xvfb xdotool x11-utils x11-apps openbox
-  # The Windows cross build and its tests under Wine (make windows, make windows-test).
-  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 googletest
+  # The Windows cross build and its tests under Wine (make windows, make windows-test); curl,
+  # xz-utils and patch make its cpp-httplib header from Debian's source package.
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 googletest curl xz-utils patch
 )
 # The browser tests' driver runs on Node.js; a Node.js from elsewhere is used when present.
 command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)
@@ -42,8 +43,14 @@ npm_ci() {
   fi
 }
 
+# The Windows build's whole cpp-httplib header, made once into a cache folder outside the tree.
+windows_httplib() {
+  "$(dirname "$0")/fetch_cpp_httplib.sh" >/dev/null
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
   npm_ci
+  windows_httplib
   exit 0
 fi
 
@@ -62,3 +69,4 @@ export DEBIAN_FRONTEND=noninteractive
 "${SUDO[@]}" apt-get update -y
 "${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 npm_ci
+windows_httplib

@@ -13,6 +13,7 @@
 #include "bg_overlay/startup.h"
 #include "bgkestrel/commands.h"
 #include "common/console.h"
+#include "common/os_text.h"
 #ifdef BGK_HAVE_SERVER
 #include "platform/server_toolkit.h"
 #endif
@@ -58,7 +59,7 @@ platform::CallAnswer answer_call(bo::OverlayAPI* api, const std::string& method,
 
 int run_serve(const ServeArgs& a) {
   std::optional<std::filesystem::path> log_path;
-  if (a.log) log_path = std::filesystem::absolute(*a.log);
+  if (a.log) log_path = std::filesystem::absolute(common::path_from_utf8(*a.log));
   std::error_code ec;
   std::filesystem::current_path(common::program_folder(), ec);
   const auto files = player_files();
@@ -74,7 +75,11 @@ int run_serve(const ServeArgs& a) {
   // A relaunched instance is handed its predecessor's token, so open pages reconnect.
   std::string token;
   if (const char* t = std::getenv(platform::kTokenEnv)) token = t;
+#ifdef _WIN32
+  _putenv_s(platform::kTokenEnv, "");  // an empty value removes the variable
+#else
   unsetenv(platform::kTokenEnv);
+#endif
 
   std::atomic<bo::OverlayAPI*> api_ptr{nullptr};
   platform::ServerOptions so;
@@ -96,7 +101,7 @@ int run_serve(const ServeArgs& a) {
   std::vector<std::string> again = {"--serve", "--port", std::to_string(toolkit->port())};
   if (log_path) {
     again.push_back("--log");
-    again.push_back(log_path->string());
+    again.push_back(common::path_to_utf8(*log_path));
   }
   toolkit->set_relaunch_args(again);
 

@@ -3,13 +3,10 @@
 // own, so one slow or vanished page never holds up the caller of run_script.
 #include "platform/server_toolkit.h"
 
-#include <fcntl.h>
 #include <httplib.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +19,8 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "common/os_text.h"
+#include "platform/server_toolkit_process.h"
 
 namespace platform {
 
@@ -94,12 +92,24 @@ const char* content_type(const std::filesystem::path& p) {
       {".png", "image/png"},
       {".svg", "image/svg+xml"},
       {".json", "application/json"}};
-  auto it = types.find(p.extension().string());
+  auto it = types.find(common::path_to_utf8(p.extension()));
   return it == types.end() ? nullptr : it->second;
 }
 
+// Windows opens a device for these names whatever the folder and extension (nul.html is NUL),
+// and drops a name's trailing dots: neither can be a page file.
+bool windows_device_or_dotted(const std::string& seg) {
+  if (seg.back() == '.') return true;
+  std::string stem = seg.substr(0, seg.find('.'));
+  for (auto& c : stem) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul") return true;
+  return stem.size() == 4 && (stem.rfind("com", 0) == 0 || stem.rfind("lpt", 0) == 0) &&
+         stem[3] >= '0' && stem[3] <= '9';
+}
+
 // A relative page path made only of plain names: no "." or ".." segment, no backslash, no
-// percent sign left over from a second round of encoding, nothing outside [A-Za-z0-9_.-/].
+// percent sign left over from a second round of encoding, nothing outside [A-Za-z0-9_.-/], no
+// name Windows takes for a device.
 bool plain_relative_path(const std::string& rel) {
   if (rel.empty() || rel.size() > 200) return false;
   std::stringstream ss(rel);
@@ -107,7 +117,7 @@ bool plain_relative_path(const std::string& rel) {
   size_t n = 0;
   while (std::getline(ss, seg, '/')) {
     ++n;
-    if (seg.empty() || seg == "." || seg == "..") return false;
+    if (seg.empty() || seg == "." || seg == ".." || windows_device_or_dotted(seg)) return false;
     for (char c : seg) {
       bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                 c == '_' || c == '.' || c == '-';
@@ -115,6 +125,17 @@ bool plain_relative_path(const std::string& rel) {
     }
   }
   return n > 0 && rel.back() != '/';
+}
+
+// True when `full` lies below `folder` (both canonical), compared name by name, so the test
+// holds for either kind of separator.
+bool inside(const std::filesystem::path& folder, const std::filesystem::path& full) {
+  auto f = folder.begin();
+  auto p = full.begin();
+  for (; f != folder.end(); ++f, ++p) {
+    if (p == full.end() || *p != *f) return false;
+  }
+  return p != full.end();
 }
 
 std::optional<std::string> read_whole(const std::filesystem::path& p) {
@@ -280,8 +301,7 @@ struct ServerToolkit::Impl {
     auto full = std::filesystem::canonical(root / rel, ec);
     if (ec || !std::filesystem::is_regular_file(full, ec)) return refuse();
     // A link inside the folder that leads out of it is not followed.
-    auto r = root.native() + "/";
-    if (full.native().compare(0, r.size(), r) != 0) return refuse();
+    if (!inside(root, full)) return refuse();
     const char* type = content_type(full);
     if (!type) return refuse();
     auto body = read_whole(full);
@@ -395,7 +415,7 @@ ServerToolkit::ServerToolkit(ServerOptions options) : impl_(std::make_unique<Imp
   std::error_code ec;
   d.root = std::filesystem::canonical(d.opts.root, ec);
   if (ec || !std::filesystem::is_directory(d.root)) {
-    throw ServerError("no page folder at " + d.opts.root.string());
+    throw ServerError("no page folder at " + common::path_to_utf8(d.opts.root));
   }
   if (!d.opts.token.empty() && !valid_token(d.opts.token)) {
     throw ServerError("a token is 64 lower-case hexadecimal digits");
@@ -562,66 +582,16 @@ bool ServerToolkit::set_click_through(const std::string& title, bool) {
 }
 
 void ServerToolkit::relaunch() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) throw WindowError("cannot find the program to relaunch: " + ec.message());
-  std::vector<std::string> args = {exe.string()};
+  std::vector<std::string> args;
   {
     std::lock_guard l(impl_->mu);
-    for (const auto& a : impl_->opts.relaunch_args) args.push_back(a);
-  }
-  std::vector<std::string> env;
-  const std::string tok_prefix = std::string(kTokenEnv) + "=";
-  for (char** e = environ; e && *e; ++e) {
-    if (std::string(*e).rfind(tok_prefix, 0) != 0) env.emplace_back(*e);
+    args = impl_->opts.relaunch_args;
   }
   // The new instance keeps the token and the port, so open pages reconnect by themselves.
-  env.push_back(tok_prefix + impl_->token);
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) throw WindowError("cannot start the new instance");
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    throw WindowError("cannot start the new instance");
-  }
-  if (pid == 0) {
-    setsid();
-    // Nothing of this instance (its listening socket above all) goes over to the new one.
-    for (int fd = 3; fd < 1024; ++fd) {
-      if (fd != fds[1]) close(fd);
-    }
-    execve(argv[0], argv.data(), envp.data());
-    int err = errno;
-    [[maybe_unused]] auto n = write(fds[1], &err, sizeof err);
-    _exit(127);
-  }
-  close(fds[1]);
-  int err = 0;
-  ssize_t n = read(fds[0], &err, sizeof err);
-  close(fds[0]);
-  if (n > 0) {
-    waitpid(pid, nullptr, 0);
-    throw WindowError(std::string("cannot start the new instance: ") + std::strerror(err));
-  }
+  server_process::start_again(args, std::string(kTokenEnv) + "=" + impl_->token);
 }
 
-void ServerToolkit::open_mailto(const std::string& url) {
-  std::string prog = "xdg-open";
-  std::string arg = url;
-  char* argv[] = {prog.data(), arg.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
-    throw WindowError("no mail handler: xdg-open is not available");
-  }
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-}
+void ServerToolkit::open_mailto(const std::string& url) { server_process::open_mail_link(url); }
 
 void ServerToolkit::exit_now(int status) {
   std::fflush(nullptr);

@@ -45,7 +45,7 @@ struct ServerOptions {
   // How long a port that is still taken is tried again (a relaunched instance waits for the
   // old one to let its port go).
   std::chrono::milliseconds bind_retry{0};
-  // The program's arguments for a relaunch (the program itself is /proc/self/exe).
+  // The program's arguments for a relaunch (the program itself is the running executable).
   std::vector<std::string> relaunch_args;
 };
 
