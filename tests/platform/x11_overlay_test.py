@@ -324,7 +324,7 @@ class RepaintTest(OverlayCase):
 
     def test_replaced_text_leaves_no_trace_on_a_translucent_panel(self):
         swap, fresh = self.boxes()
-        self.assertNotEqual(swap, fresh, "the long text was never drawn")
+        self.assertTrue(swap != fresh, "the long text was never drawn")
         DESKTOP.click(*button("BG Kestrel TopLeft", 1))
         self.overlay.wait_preset("collapse left in left")
         time.sleep(0.5)
