@@ -11,6 +11,8 @@
   const handler =
     window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.bgkestrel;
   const host = handler ? "native" : "server";
+  // The style sheet leaves out what costs a native window more than it is worth (see styles.css).
+  document.documentElement.dataset.host = host;
 
   // The page functions a push may name; nothing else is ever run.
   const PUSHED = {

@@ -5,15 +5,19 @@ written (one turn every 3 seconds), then idle on the final state. Every process 
 is counted: the program and the WebKit processes it starts (all its descendants).
 
 Memory: proportional set size, the sum over the processes of `Pss` in /proc/PID/smaps_rollup,
-sampled once a second. CPU: the processes' user and system time (/proc/PID/stat, dead children
+sampled once a second, and beside it their private memory (the pages no other process maps): a
+library's pages shared with other programs lower the PSS by what those programs map, so the
+private figure is the one that does not move with what else runs on the machine. CPU: the processes' user and system time (/proc/PID/stat, dead children
 included through the parent's cutime/cstime) over the wall time of each phase, as a share of
-one core. Prints the median and the peak of the samples per phase, and the run's CPU shares.
+one core. Prints the median and the peak of the samples per phase, and the run's CPU shares; with --runs N
+also the medians over the runs.
 
 The pages are the program's own (`overlay/`) once they are there, else the window tests' pages;
 --pages chooses. The program runs from a folder of its own holding a copy of the executable, the
 build's data and those pages.
 
 Usage: tools/measure_overlay.py [--bin build/release/bin] [--pages DIR] [--idle 30] [--runs 1]
+       [--env NAME=VALUE ...]
 """
 import argparse
 import os
@@ -51,15 +55,19 @@ def tree(pid):
     return seen
 
 
-def pss_kib(pid):
+def memory_kib(pid):
+    """Proportional set size and private memory (pages no other process maps) in KiB."""
+    pss = private = 0
     try:
         with open("/proc/%d/smaps_rollup" % pid) as f:
             for line in f:
                 if line.startswith("Pss:"):
-                    return int(line.split()[1])
+                    pss = int(line.split()[1])
+                elif line.startswith(("Private_Clean:", "Private_Dirty:")):
+                    private += int(line.split()[1])
     except OSError:
         pass
-    return 0
+    return pss, private
 
 
 def cpu_seconds(pid):
@@ -82,11 +90,16 @@ def sample(root):
                 names[p] = f.read().strip()
         except OSError:
             pass
-    return {p: (names.get(p, "?"), pss_kib(p), cpu_seconds(p)) for p in pids}
+    return {p: (names.get(p, "?"), memory_kib(p), cpu_seconds(p)) for p in pids}
 
 
 def total_cpu(samples_by_pid):
     return sum(cpu for _, _, cpu in samples_by_pid.values())
+
+
+def total_memory(samples_by_pid):
+    return (sum(m[0] for _, m, _ in samples_by_pid.values()),
+            sum(m[1] for _, m, _ in samples_by_pid.values()))
 
 
 def program_folder(args, tmp):
@@ -127,12 +140,14 @@ def run_once(args, env):
             first = sample(proc.pid)
             start_cpu = total_cpu(first)
             phase_start = {p: c for p, (_, _, c) in first.items()}
-            pss = []
+            pss, private = [], []
             end = start_wall + args.idle
             while True:
                 time.sleep(1.0)
                 s = sample(proc.pid)
-                pss.append(sum(k for _, k, _ in s.values()))
+                m = total_memory(s)
+                pss.append(m[0])
+                private.append(m[1])
                 if until and until():
                     break
                 if not until and time.monotonic() >= end:
@@ -140,9 +155,9 @@ def run_once(args, env):
             wall = time.monotonic() - start_wall
             s = sample(proc.pid)
             cpu = total_cpu(s) - start_cpu
-            per = {p: (comm, kib, (c - phase_start.get(p, 0.0)) / wall)
-                   for p, (comm, kib, c) in s.items()}
-            phases[name] = (wall, cpu, pss, per)
+            per = {p: (comm, mem[0], (c - phase_start.get(p, 0.0)) / wall)
+                   for p, (comm, mem, c) in s.items()}
+            phases[name] = (wall, cpu, pss, private, per)
         proc.terminate()
         proc.wait(10)
         out.close()
@@ -167,6 +182,8 @@ def main():
     parser.add_argument("--settle", type=float, default=3.0, help="seconds to start up first")
     parser.add_argument("--speed", type=float, default=1.0)
     parser.add_argument("--runs", type=int, default=1)
+    parser.add_argument("--env", action="append", default=[], metavar="NAME=VALUE",
+                        help="an environment variable for the program (repeatable)")
     args = parser.parse_args()
     args.bin = os.path.abspath(args.bin)
     if not args.pages:
@@ -183,19 +200,38 @@ def main():
         w, h = (int(v) for v in args.screen.split("x"))
         desktop = x.Desktop(w, h)
         env = desktop.env
+    for item in args.env:
+        name, sep, value = item.partition("=")
+        if not sep or not name:
+            raise SystemExit("measure_overlay: --env takes NAME=VALUE, not " + repr(item))
+        env[name] = value
+    if args.env:
+        print("environment: " + " ".join(args.env))
+    runs = {}  # phase -> [(cpu share, PSS median, private median)]
     try:
         for run in range(args.runs):
             phases, diag = run_once(args, env)
             print("run %d: %d [diag] lines" % (run + 1, diag))
-            for name, (wall, cpu, pss, last) in phases.items():
-                print("  %-9s %5.1f s: CPU %.2f%% of one core; PSS median %.1f MiB, peak %.1f MiB"
+            for name, (wall, cpu, pss, private, last) in phases.items():
+                print("  %-9s %5.1f s: CPU %.2f%% of one core; PSS median %.1f MiB, peak %.1f "
+                      "MiB; private median %.1f MiB"
                       % (name, wall, 100 * cpu / wall, statistics.median(pss) / 1024,
-                         max(pss) / 1024))
+                         max(pss) / 1024, statistics.median(private) / 1024))
+                runs.setdefault(name, []).append((100 * cpu / wall, statistics.median(pss) / 1024,
+                                                  statistics.median(private) / 1024))
             for name in phases:
-                _, _, _, last = phases[name]
+                last = phases[name][-1]
                 for pid, (comm, kib, share) in sorted(last.items()):
                     print("    %-9s %-16s pid %-7d PSS %6.1f MiB, CPU %.2f%%"
                           % (name, comm, pid, kib / 1024, 100 * share))
+            sys.stdout.flush()
+        if args.runs > 1:
+            print("medians over %d runs:" % args.runs)
+            for name, rows in runs.items():
+                cpu, pss, private = (statistics.median(col) for col in zip(*rows))
+                print("  %-9s CPU %.2f%% of one core; PSS %.1f MiB; private %.1f MiB  (CPU of each "
+                      "run: %s)" % (name, cpu, pss, private,
+                                    " ".join("%.2f" % r[0] for r in rows)))
     finally:
         if desktop:
             desktop.close()

@@ -23,6 +23,8 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+import xshot  # noqa: E402
 ARGS = None
 DESKTOP = None
 
@@ -101,6 +103,17 @@ class Desktop:
     def shot(self, path):
         subprocess.run([sys.executable, os.path.join(HERE, "xshot.py"), path], env=self.env,
                        check=True)
+
+    def window_pixels(self, title, path=None):
+        """The window's own pixels as (width, height, RGB rows); saved as a PNG when `path`."""
+        info = self.run(["xwininfo", "-name", title])
+        wid = re.search(r"Window id: (0x[0-9a-f]+)", info).group(1)
+        data = subprocess.run(["xwd", "-silent", "-id", wid], env=self.env, check=True,
+                              capture_output=True).stdout
+        w, h, raw = xshot.xwd_to_rgb(data)
+        if path:
+            xshot.write_png(path, w, h, raw)
+        return w, h, raw
 
     def close(self):
         for p in (self.wm, self.xvfb):
@@ -289,6 +302,37 @@ class WindowsTest(OverlayCase):
         path = os.path.join(ARGS.out, "x11_overlay_demo_%dx%d.png" % (w, h))
         DESKTOP.shot(path)
         self.assertGreater(os.path.getsize(path), 1000)
+
+
+def area(pixels, x, y, w, h):
+    """The RGB bytes of a rectangle of a window's pixels (rows as xshot makes them)."""
+    width, _, raw = pixels
+    row = 1 + 3 * width
+    return b"".join(raw[(y + i) * row + 1 + 3 * x:(y + i) * row + 1 + 3 * (x + w)]
+                    for i in range(h))
+
+
+class RepaintTest(OverlayCase):
+    # The left test page's two translucent boxes (250 x 34 at left 12, top 470 and 520): the
+    # first shows a long text until "<<" puts the second's shorter text in its place.
+    SWAP = (12, 470, 250, 34)
+    FRESH = (12, 520, 250, 34)
+
+    def boxes(self, path=None):
+        shot = DESKTOP.window_pixels("BG Kestrel Left", path)
+        return area(shot, *self.SWAP), area(shot, *self.FRESH)
+
+    def test_replaced_text_leaves_no_trace_on_a_translucent_panel(self):
+        swap, fresh = self.boxes()
+        self.assertTrue(swap != fresh, "the long text was never drawn")
+        DESKTOP.click(*button("BG Kestrel TopLeft", 1))
+        self.overlay.wait_preset("collapse left in left")
+        time.sleep(0.5)
+        path = os.path.join(ARGS.out, "x11_left_text_replaced_%dx%d.png" % screen())
+        swap, fresh = self.boxes(path)
+        differ = sum(1 for i in range(0, len(swap), 3) if swap[i:i + 3] != fresh[i:i + 3])
+        self.assertEqual(differ, 0, "%d pixels of the replaced text's box differ from a box "
+                         "drawn once with the same text (%s)" % (differ, path))
 
 
 class ClickThroughTest(OverlayCase):

@@ -6,4 +6,12 @@ document.getElementById("area").addEventListener("mousedown", () => {
   clicks += 1;
   note(side + " click " + clicks);
 });
-window.bgkestrel.onCollapseAll = (s) => note("collapse " + s + " in " + side);
+// Collapsing also puts the shorter text in place of the long one where the page has it, and notes
+// once that has been drawn.
+window.bgkestrel.onCollapseAll = (s) => {
+  const swap = document.getElementById("swap");
+  if (swap) swap.textContent = document.getElementById("fresh").textContent;
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => note("collapse " + s + " in " + side)),
+  );
+};
