@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "hs_log_reader/log_reader.h"
+#include "support/fake_env.h"
 #include "support/stdout_capture.h"
 #include "support/test_support.h"
 
@@ -176,20 +177,33 @@ TEST_F(LogReaderThreadTest, AppendedLinesShowInTheNextSnapshot) {
 }
 
 TEST_F(LogReaderThreadTest, HalfWrittenLineWaitsForItsLineBreak) {
-  write_file(log_path(), game_start(50, 2, 5));
-  LogReader reader(options(log_path()));
+  // The log in memory: the polls are steps of the fake clock, not sleeps.
+  test_support::FakeEnv env;
+  env.write(log_path(), game_start(50, 2, 5));
+  LogReaderOptions o = options(log_path());
+  o.env = &env;
+  LogReader reader(o);
   reader.start();
-  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+  ASSERT_TRUE(env.wait_for_sleep(1));  // at the end of the log
+  ASSERT_EQ(gold_of(reader), 5);
 
   // "…value=1" now and "2" later: parsed apart, the gold would read 1 and then stay there.
   std::string line = gold(12);
   std::string head = line.substr(0, line.size() - 2);
   ASSERT_TRUE(head.ends_with("value=1"));
-  append_file(log_path(), head);
-  std::this_thread::sleep_for(200ms);  // many polls of the reader
+  env.append(log_path(), head);
+  for (int poll = 0; poll < 5; ++poll) {
+    uint64_t next = env.sleeps_begun() + 1;
+    env.advance(o.poll_interval);
+    ASSERT_TRUE(env.wait_for_sleep(next));
+  }
   EXPECT_EQ(gold_of(reader), 5);
-  append_file(log_path(), "2\n");
-  EXPECT_TRUE(eventually([&] { return gold_of(reader) == 12; }));
+  env.append(log_path(), "2\n");
+  uint64_t next = env.sleeps_begun() + 1;
+  env.advance(o.poll_interval);
+  ASSERT_TRUE(env.wait_for_sleep(next));
+  EXPECT_EQ(gold_of(reader), 12);
+  reader.stop();
 }
 
 TEST_F(LogReaderThreadTest, TruncatedLogIsReadAgainFromItsStartAndKeepsTheRegistry) {
