@@ -68,10 +68,11 @@ tsan: bootstrap
 	cmake --build $(BUILD)/tsan -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD)/tsan --output-on-failure -L threaded
 
-# Lock contracts: everything built with clang's thread-safety analysis, its findings as errors.
+# Lock contracts: everything built with clang's thread-safety analysis, its findings as errors
+# (clang's unused-lambda-capture, which GCC does not have, stays a warning here).
 thread-safety: bootstrap
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/thread-safety $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
-	  -DCMAKE_CXX_FLAGS="-Wthread-safety -Werror"
+	  -DCMAKE_CXX_FLAGS="-Wthread-safety -Werror -Wno-error=unused-lambda-capture"
 	cmake --build $(BUILD)/thread-safety -j $(JOBS)
 
 # Windows: the cross build with MinGW-w64 (bgkestrel.exe and hs_log_reader.exe with data/ and

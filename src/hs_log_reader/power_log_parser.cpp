@@ -12,6 +12,14 @@ namespace hs_log_reader {
 
 namespace lm = line_match;
 
+// The steps of parse_line are its body cut in named parts: inlined back into it, so the split
+// costs the hot path nothing.
+#if defined(__GNUC__)
+#define BGK_PARSER_STEP [[gnu::always_inline]] inline
+#else
+#define BGK_PARSER_STEP inline
+#endif
+
 namespace {
 
 struct GameTypeName {
@@ -64,24 +72,8 @@ bool is_bg_game_type(int64_t t) {
 }
 bool is_bg_duo_game_type(int64_t t) { return t == 37 || t == 38; }
 
-void PowerLogParser::parse_line(std::string_view line) {
-  // One walk over the line tells which of the searching rules can apply at all, and where.
-  const lm::LiteralHits hits = lm::find_literals(line);
-  if (_new_game(hits)) return;         // 1
-  if (_game_type(line, hits)) return;  // 2
-  const lm::Prefixed pre = lm::split_prefix(line);
-  if (_player_name(pre.printer, pre.body)) return;
-  if (_handle_choice_line(pre.printer, pre.body)) return;
-  if (_entity_created(line, hits)) return;                     // 3
-  if (_entity_updated(line, hits)) return;                     // 4
-  if (_described_tag_change(line, hits, pre.printer)) return;  // 5
-  if (_tag_change(line, hits, pre.printer)) return;            // 6
-  if (_block_tag(pre.body)) return;                            // 7
-  _other_power_line(pre.printer, pre.body);
-}
-
 // 1. A new game.
-bool PowerLogParser::_new_game(const lm::LiteralHits& hits) {
+BGK_PARSER_STEP bool PowerLogParser::_new_game(const lm::LiteralHits& hits) {
   if (hits.create_game == lm::LiteralHits::npos) return false;
   registry.reset_game();
   _current_entity_id.reset();
@@ -90,7 +82,8 @@ bool PowerLogParser::_new_game(const lm::LiteralHits& hits) {
 }
 
 // 2. The game type.
-bool PowerLogParser::_game_type(std::string_view line, const lm::LiteralHits& hits) {
+BGK_PARSER_STEP bool PowerLogParser::_game_type(std::string_view line,
+                                                const lm::LiteralHits& hits) {
   if (hits.debug_game == lm::LiteralHits::npos) return false;
   auto gt = lm::debug_game_type(line, hits.debug_game);
   if (!gt) return false;
@@ -99,7 +92,7 @@ bool PowerLogParser::_game_type(std::string_view line, const lm::LiteralHits& hi
 }
 
 // The game's player-name lines.
-bool PowerLogParser::_player_name(std::string_view printer, std::string_view body) {
+BGK_PARSER_STEP bool PowerLogParser::_player_name(std::string_view printer, std::string_view body) {
   if (printer != "GameState.DebugPrintGame()" || !body.starts_with("PlayerID=")) return false;
   size_t used = 0;
   auto pid = lm::leading_number(body.substr(9), &used);
@@ -122,7 +115,8 @@ bool PowerLogParser::_player_name(std::string_view printer, std::string_view bod
 }
 
 // 3. An entity created.
-bool PowerLogParser::_entity_created(std::string_view line, const lm::LiteralHits& hits) {
+BGK_PARSER_STEP bool PowerLogParser::_entity_created(std::string_view line,
+                                                     const lm::LiteralHits& hits) {
   if (hits.full_create == lm::LiteralHits::npos) return false;
   auto c = lm::full_entity_create(line, hits.full_create);
   if (!c) return false;
@@ -134,7 +128,8 @@ bool PowerLogParser::_entity_created(std::string_view line, const lm::LiteralHit
 }
 
 // 4. An entity updated: its card id always, the other fields only when not yet known.
-bool PowerLogParser::_entity_updated(std::string_view line, const lm::LiteralHits& hits) {
+BGK_PARSER_STEP bool PowerLogParser::_entity_updated(std::string_view line,
+                                                     const lm::LiteralHits& hits) {
   if (hits.full_update == lm::LiteralHits::npos) return false;
   auto u = lm::full_entity_update(line, hits.full_update);
   if (!u) return false;
@@ -151,8 +146,9 @@ bool PowerLogParser::_entity_updated(std::string_view line, const lm::LiteralHit
 }
 
 // 5. A tag change on a described entity; the descriptor shows the entity as it was before.
-bool PowerLogParser::_described_tag_change(std::string_view line, const lm::LiteralHits& hits,
-                                           std::string_view printer) {
+BGK_PARSER_STEP bool PowerLogParser::_described_tag_change(std::string_view line,
+                                                           const lm::LiteralHits& hits,
+                                                           std::string_view printer) {
   if (hits.tag_change_full == lm::LiteralHits::npos) return false;
   auto t = lm::tag_change_full(line, hits.tag_change_full);
   if (!t) return false;
@@ -172,8 +168,8 @@ bool PowerLogParser::_described_tag_change(std::string_view line, const lm::Lite
 }
 
 // 6. A tag change on an entity id, the game or a player by name.
-bool PowerLogParser::_tag_change(std::string_view line, const lm::LiteralHits& hits,
-                                 std::string_view printer) {
+BGK_PARSER_STEP bool PowerLogParser::_tag_change(std::string_view line, const lm::LiteralHits& hits,
+                                                 std::string_view printer) {
   if (hits.tag_change == lm::LiteralHits::npos) return false;
   auto t = lm::tag_change_simple(line, hits.tag_change);
   if (!t) return false;
@@ -189,7 +185,7 @@ bool PowerLogParser::_tag_change(std::string_view line, const lm::LiteralHits& h
 }
 
 // 7. A block tag line: after the prefix (or at the very start) it begins with white space.
-bool PowerLogParser::_block_tag(std::string_view body) {
+BGK_PARSER_STEP bool PowerLogParser::_block_tag(std::string_view body) {
   auto it = lm::indent_tag(body);
   if (!it) return false;
   if (_current_entity_id) {
@@ -206,11 +202,28 @@ bool PowerLogParser::_block_tag(std::string_view body) {
 }
 
 // The other headers that open a tag block; any other power line closes the open block.
-void PowerLogParser::_other_power_line(std::string_view printer, std::string_view body) {
+BGK_PARSER_STEP void PowerLogParser::_other_power_line(std::string_view printer,
+                                                       std::string_view body) {
   if (!is_power_printer(printer) && !printer.empty()) return;
   if (_handle_block_header(trim_left(body))) return;
   if (!printer.empty()) _current_entity_id.reset();
   watch_combat_block(registry, trim_left(body));
+}
+
+void PowerLogParser::parse_line(std::string_view line) {
+  // One walk over the line tells which of the searching rules can apply at all, and where.
+  const lm::LiteralHits hits = lm::find_literals(line);
+  if (_new_game(hits)) return;         // 1
+  if (_game_type(line, hits)) return;  // 2
+  const lm::Prefixed pre = lm::split_prefix(line);
+  if (_player_name(pre.printer, pre.body)) return;
+  if (_handle_choice_line(pre.printer, pre.body)) return;
+  if (_entity_created(line, hits)) return;                     // 3
+  if (_entity_updated(line, hits)) return;                     // 4
+  if (_described_tag_change(line, hits, pre.printer)) return;  // 5
+  if (_tag_change(line, hits, pre.printer)) return;            // 6
+  if (_block_tag(pre.body)) return;                            // 7
+  _other_power_line(pre.printer, pre.body);
 }
 
 bool PowerLogParser::_handle_block_header(std::string_view body) {
