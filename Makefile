@@ -1,6 +1,6 @@
 # The project's commands. `make run` runs the program's main job; `make test` builds everything
 # in Release and runs every test.
-.PHONY: all run test bench fuzz asan tsan tidy bootstrap clean windows windows-test format-check
+.PHONY: all run test bench fuzz asan tsan tidy thread-safety bootstrap clean windows windows-test format-check
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -76,6 +76,13 @@ tsan: bootstrap
 	cmake -S . -B $(BUILD)/tsan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBGK_SANITIZE=thread
 	cmake --build $(BUILD)/tsan -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD)/tsan --output-on-failure -L threaded
+
+# Lock contracts: everything built with clang's thread-safety analysis, its findings as errors
+# (clang's unused-lambda-capture, which GCC does not have, stays a warning here).
+thread-safety: bootstrap
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/thread-safety $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_FLAGS="-Wthread-safety -Werror -Wno-error=unused-lambda-capture"
+	cmake --build $(BUILD)/thread-safety -j $(JOBS)
 
 # Windows: the cross build with MinGW-w64 (bgkestrel.exe and hs_log_reader.exe with data/ and
 # overlay/ copied beside them in $(BUILD)/windows/bin), and its tests under Wine.

@@ -20,7 +20,7 @@ void BM_ReplayFile(benchmark::State& state) {
   state.counters["lines_per_second"] =
       benchmark::Counter(lines, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["lines"] = lines;
-  state.counters["entities"] = static_cast<double>(reader.registry.entities().size());
+  state.counters["entities"] = static_cast<double>(reader.replayed_registry().entities().size());
 }
 BENCHMARK(BM_ReplayFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -13,7 +13,7 @@ hs_log_reader::LogReader& late_game_reader() {
   static hs_log_reader::LogReader* reader = [] {
     auto* r = new hs_log_reader::LogReader(bench::reader_options(bench::log_path()));
     r->replay_lines(bench::log_path(), {});
-    r->builder->snapshot();  // the first call settles the latches and the one-time traces
+    r->replayed_snapshot();  // the first call settles the latches and the one-time traces
     return r;
   }();
   return *reader;
@@ -22,11 +22,11 @@ hs_log_reader::LogReader& late_game_reader() {
 void BM_Snapshot(benchmark::State& state) {
   auto& reader = late_game_reader();
   for (auto _ : state) {
-    auto snap = reader.builder->snapshot();
+    auto snap = reader.replayed_snapshot();
     benchmark::DoNotOptimize(snap);
   }
-  state.counters["entities"] = static_cast<double>(reader.registry.entities().size());
-  if (!reader.builder->snapshot()) state.SkipWithError("the log leaves no friendly player");
+  state.counters["entities"] = static_cast<double>(reader.replayed_registry().entities().size());
+  if (!reader.replayed_snapshot()) state.SkipWithError("the log leaves no friendly player");
 }
 BENCHMARK(BM_Snapshot)->Unit(benchmark::kMicrosecond);
 
@@ -34,7 +34,7 @@ BENCHMARK(BM_Snapshot)->Unit(benchmark::kMicrosecond);
 void BM_SnapshotJson(benchmark::State& state) {
   auto& reader = late_game_reader();
   for (auto _ : state) {
-    auto snap = reader.builder->snapshot();
+    auto snap = reader.replayed_snapshot();
     std::string text = snap ? snap->to_json().dump() : std::string("null");
     benchmark::DoNotOptimize(text);
   }

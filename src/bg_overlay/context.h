@@ -12,6 +12,7 @@
 #include "bg_overlay/forecast_prediction.h"
 #include "bg_overlay/hooks.h"
 #include "bg_overlay/tables.h"
+#include "common/mutex.h"
 #include "synergy_engine/engine.h"
 #include "synergy_engine/grading.h"
 #include "synergy_engine/scoring.h"
@@ -41,17 +42,17 @@ class UserChoices {
   }
 
  private:
-  mutable std::mutex mu_;
-  std::optional<std::string> comp_lock_;       // _cc_locked_comp_target
-  std::optional<std::string> selected_tribe_;  // _selected_tribe_target
+  mutable common::Mutex mu_;
+  std::optional<std::string> comp_lock_ GUARDED_BY(mu_);       // _cc_locked_comp_target
+  std::optional<std::string> selected_tribe_ GUARDED_BY(mu_);  // _selected_tribe_target
 };
 
 // The signature of the last shop-tribe trace and where the trace goes. Touched only by the
 // pump thread; the mutex keeps a second caller (a test, a replay) safe all the same.
 struct ShopTrace {
   std::filesystem::path file;  // empty: no trace is written
-  std::mutex mu;
-  std::optional<std::string> _last_tu_debug_sig;
+  common::Mutex mu;
+  std::optional<std::string> _last_tu_debug_sig GUARDED_BY(mu);
 };
 
 struct OverlayContext {

@@ -20,6 +20,7 @@
 
 #include "bg_overlay/context.h"
 #include "bg_overlay/json_util.h"
+#include "common/mutex.h"
 #include "hs_log_reader/reference_data.h"
 #include "hs_log_reader/snapshot.h"
 #include "platform/window_toolkit.h"
@@ -120,7 +121,7 @@ class OverlayAPI {
   void stop_source();
 
  private:
-  void save_locked();  // writes cfg_; caller holds mu_
+  void save_locked() REQUIRES(mu_);  // writes cfg_; caller holds mu_
   void rerender_all();
   void run_in_all(const std::string& script);
   Json save_sides(const Json& mps, bool custom);
@@ -129,22 +130,22 @@ class OverlayAPI {
   platform::WindowToolkit& toolkit_;
   ApiOptions opts_;
 
-  mutable std::mutex mu_;  // guards cfg_, last_state_, last_diag_turn_
-  Json cfg_;
-  std::optional<Json> last_state_;
-  Json last_diag_turn_;  // null at start
+  mutable common::Mutex mu_;  // guards cfg_, last_state_, last_diag_turn_
+  Json cfg_ GUARDED_BY(mu_);
+  std::optional<Json> last_state_ GUARDED_BY(mu_);
+  Json last_diag_turn_ GUARDED_BY(mu_);  // null at start
 
-  mutable std::mutex reader_mu_;  // guards reader_
-  std::shared_ptr<SnapshotSource> reader_;
-  std::mutex pump_mu_;  // guards pump_; never held together with reader_mu_
-  std::jthread pump_;
+  mutable common::Mutex reader_mu_;  // guards reader_
+  std::shared_ptr<SnapshotSource> reader_ GUARDED_BY(reader_mu_);
+  common::Mutex pump_mu_;  // guards pump_; never held together with reader_mu_
+  std::jthread pump_ GUARDED_BY(pump_mu_);
 
   // The window commands' flags; each flip is one atomic step (a double-click may run two).
   std::atomic<bool> settings_visible_{false};
   std::atomic<bool> side_panels_hidden_{false};
   std::atomic<bool> side_clickthrough_{false};
-  std::mutex reset_mu_;
-  std::jthread reset_thread_;  // the delayed exit of a relaunch
+  common::Mutex reset_mu_;
+  std::jthread reset_thread_ GUARDED_BY(reset_mu_);  // the delayed exit of a relaunch
 
   // _stop: set once, never cleared; wakes the pump's sleep.
   std::atomic<bool> stop_{false};

@@ -55,9 +55,9 @@ std::vector<hs::LearnedCard> learn_from_log(const std::string& log_text) {
   hs::CardLearner learner;
   size_t lines = 0;
   reader.replay_lines(log, [&](std::string_view) {
-    if (++lines % hs::kLearnEveryLines == 0) learner.observe(reader.registry);
+    if (++lines % hs::kLearnEveryLines == 0) learner.observe(reader.replayed_registry());
   });
-  learner.observe(reader.registry);
+  learner.observe(reader.replayed_registry());
   std::vector<hs::LearnedCard> out;
   for (const auto& [id, c] : learner.cards()) out.push_back(c);
   return out;

@@ -64,9 +64,9 @@ int run_state(const StateArgs& a) {
   // One state per committed turn: taken where the recruit half-turn hands over to its combat.
   nlohmann::ordered_json turns = nlohmann::ordered_json::array();
   replay_each_turn(reader, log, [&] {
-    turns.push_back(bo::build_state(*sub->context, reader.builder->snapshot()));
+    turns.push_back(bo::build_state(*sub->context, reader.replayed_snapshot()));
   });
-  if (!reader.builder || !reader.builder->snapshot()) throw UsageError(no_game_message(a.log));
+  if (!reader.replayed_snapshot()) throw UsageError(no_game_message(a.log));
   std::cout << common::json_dump(turns, 2) << "\n";
   return 0;
 }

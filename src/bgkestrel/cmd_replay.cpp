@@ -37,9 +37,9 @@ int run_replay(const ReplayArgs& a) {
   }
   nlohmann::ordered_json turns = nlohmann::ordered_json::array();
   replay_each_turn(reader, log, [&] {
-    if (auto s = reader.builder->snapshot()) turns.push_back(s->to_json());
+    if (auto s = reader.replayed_snapshot()) turns.push_back(s->to_json());
   });
-  if (!reader.builder || !reader.builder->snapshot()) throw UsageError(no_game_message(a.log));
+  if (!reader.replayed_snapshot()) throw UsageError(no_game_message(a.log));
   std::cout << common::json_dump(turns, 2) << "\n";
   return 0;
 }

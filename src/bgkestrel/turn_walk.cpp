@@ -12,8 +12,8 @@ void replay_each_turn(hs_log_reader::LogReader& reader, const std::filesystem::p
                       const std::function<void()>& at_turn) {
   namespace hs = hs_log_reader;
   auto game_turn = [&] {
-    auto t = common::read_int(reader.registry.game_tags.value(hs::kTURN));
-    return std::max(t.value_or(0), reader.registry.turn_high_water);
+    auto t = common::read_int(reader.replayed_registry().game_tags.value(hs::kTURN));
+    return std::max(t.value_or(0), reader.replayed_registry().turn_high_water);
   };
   reader.replay_lines(log, [&](std::string_view line) {
     // The game moving from a recruit half-turn (odd) to its combat (the next even value).

@@ -1,17 +1,32 @@
 // Diagnostic switches and size-capped appenders; none of them ever fails towards the caller.
 #include "common/diag.h"
 
+#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <fstream>
 #include <system_error>
 
+#include "common/console.h"
+#include "common/os_text.h"
+
 namespace common {
 
-bool diag_switch(const char* variable) {
-  const char* v = std::getenv(variable);
-  return v != nullptr && std::string_view(v) == "1";
+bool diag_switch(const char* variable, Env& env) {
+  auto v = env.var(variable);
+  return v && *v == "1";
+}
+
+DiagSwitches DiagSwitches::from_env(Env& env) {
+  DiagSwitches s;
+  s.turn_debug = diag_switch("BGKESTREL_TURN_DEBUG", env);
+  s.cr_debug = diag_switch("BGKESTREL_CR_DEBUG", env);
+  s.no_debug = diag_switch("BGKESTREL_NO_DEBUG", env);
+  s.shop_debug = diag_switch("BGKESTREL_SHOP_DEBUG", env);
+  s.depletion_debug = diag_switch("BGKESTREL_DEPLETION_DEBUG", env);
+  s.duos_debug = diag_switch("BG_KESTREL_DUOS_DEBUG", env);
+  return s;
 }
 
 bool empty_diag_file(const std::filesystem::path& path) {
@@ -34,19 +49,18 @@ bool append_diag_lines(const std::filesystem::path& path, const std::vector<std:
       out.put('\n');
     }
     return static_cast<bool>(out);
-  } catch (...) {
+  } catch (const std::exception& e) {
+    // A diagnostic file never stops the program; the failure is said once per file.
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) {
+      console_line("[diagnostics] could not write " + path_to_utf8(path) + ": " + e.what());
+    }
     return false;
   }
 }
 
-std::string local_time_hms() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-#ifdef _WIN32
-  localtime_s(&tm, &now);
-#else
-  localtime_r(&now, &tm);
-#endif
+std::string local_time_hms(Env& env) {
+  std::tm tm = env.local_time(std::chrono::system_clock::to_time_t(env.wall_now()));
   char buf[16];
   std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
   return buf;

@@ -9,37 +9,24 @@
 
 #include "common/os_text.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace common {
 
-std::filesystem::path program_folder() {
+std::filesystem::path program_folder(Env& env) {
+  if (auto exe = env.executable_path()) return exe->parent_path();
   std::error_code ec;
-#ifdef _WIN32
-  wchar_t buf[MAX_PATH * 4];
-  DWORD n = GetModuleFileNameW(nullptr, buf, static_cast<DWORD>(std::size(buf)));
-  if (n > 0 && n < std::size(buf)) return std::filesystem::path(buf).parent_path();
-#else
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec && !exe.empty()) return exe.parent_path();
-#endif
   auto cwd = std::filesystem::current_path(ec);
   return ec ? std::filesystem::path(".") : cwd;
 }
 
-std::optional<std::filesystem::path> fallback_folder() {
-  if (auto v = env_utf8("BGKESTREL_FALLBACK_DIR"))
-    return path_from_utf8(expand_percent_variables(*v));
-#ifdef _WIN32
-  return std::filesystem::path("C:\\FACTORY_ROOT\\battlegrounds");
-#else
+std::optional<std::filesystem::path> fallback_folder(Env& env) {
+  if (auto v = env.var("BGKESTREL_FALLBACK_DIR")) {
+    return path_from_utf8(expand_percent_variables(*v, env));
+  }
+  if (env.windows()) return path_from_utf8("C:\\FACTORY_ROOT\\battlegrounds");
   return std::nullopt;
-#endif
 }
 
-std::string expand_percent_variables(const std::string& text) {
+std::string expand_percent_variables(const std::string& text, Env& env) {
   std::string out;
   size_t i = 0;
   while (i < text.size()) {
@@ -49,7 +36,7 @@ std::string expand_percent_variables(const std::string& text) {
     if (close == std::string::npos) break;
     out.append(text, i, open - i);
     std::string name = text.substr(open + 1, close - open - 1);
-    auto value = name.empty() ? std::nullopt : env_utf8(name.c_str());
+    auto value = name.empty() ? std::nullopt : env.var(name.c_str());
     if (value) {
       out += *value;
       i = close + 1;
@@ -66,45 +53,43 @@ std::string expand_percent_variables(const std::string& text) {
 
 namespace {
 
-std::optional<std::filesystem::path> app_data_folder([[maybe_unused]] const char* variable,
-                                                     [[maybe_unused]] const char* under_profile) {
-#ifdef _WIN32
-  if (auto v = env_utf8(variable)) return path_from_utf8(*v);
-  if (auto profile = env_utf8("USERPROFILE")) {
+std::optional<std::filesystem::path> app_data_folder(Env& env, const char* variable,
+                                                     const char* under_profile) {
+  if (!env.windows()) return std::nullopt;
+  if (auto v = env.var(variable)) return path_from_utf8(*v);
+  if (auto profile = env.var("USERPROFILE")) {
     return path_from_utf8(*profile) / "AppData" / under_profile;
   }
-#endif
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::filesystem::path> local_app_data_folder() {
-  return app_data_folder("LOCALAPPDATA", "Local");
-}
-
-std::optional<std::filesystem::path> roaming_app_data_folder() {
-  return app_data_folder("APPDATA", "Roaming");
-}
-
-namespace {
-[[maybe_unused]] std::optional<std::filesystem::path> env_path(const char* name) {
-  auto v = env_utf8(name);
+std::optional<std::filesystem::path> env_path(Env& env, const char* name) {
+  auto v = env.var(name);
   if (!v) return std::nullopt;
   return path_from_utf8(*v);
 }
+
 }  // namespace
 
-std::optional<std::filesystem::path> user_config_folder() {
-#ifdef _WIN32
-  if (auto appdata = roaming_app_data_folder()) return *appdata / "bgkestrel";
-  return std::nullopt;
-#else
+std::optional<std::filesystem::path> local_app_data_folder(Env& env) {
+  return app_data_folder(env, "LOCALAPPDATA", "Local");
+}
+
+std::optional<std::filesystem::path> roaming_app_data_folder(Env& env) {
+  return app_data_folder(env, "APPDATA", "Roaming");
+}
+
+std::optional<std::filesystem::path> user_config_folder(Env& env) {
+  if (env.windows()) {
+    if (auto appdata = roaming_app_data_folder(env)) return *appdata / "bgkestrel";
+    return std::nullopt;
+  }
   // The base directory specification ignores a relative XDG_CONFIG_HOME.
-  if (auto xdg = env_path("XDG_CONFIG_HOME"); xdg && xdg->is_absolute()) return *xdg / "bgkestrel";
-  if (auto home = env_path("HOME")) return *home / ".config" / "bgkestrel";
+  if (auto xdg = env_path(env, "XDG_CONFIG_HOME"); xdg && xdg->is_absolute()) {
+    return *xdg / "bgkestrel";
+  }
+  if (auto home = env_path(env, "HOME")) return *home / ".config" / "bgkestrel";
   return std::nullopt;
-#endif
 }
 
 bool folder_writable(const std::filesystem::path& folder) {
@@ -130,13 +115,13 @@ std::filesystem::path player_data_folder(const std::filesystem::path& program_fo
   return folder_writable(*user) ? *user : program_folder;
 }
 
-Folders Folders::from_process() {
+Folders Folders::from_process(Env& env) {
   Folders f;
-  f.resource = program_folder();
+  f.resource = program_folder(env);
   std::error_code ec;
   f.working = std::filesystem::current_path(ec);
   if (ec) f.working = ".";
-  f.fallback = fallback_folder();
+  f.fallback = fallback_folder(env);
   return f;
 }
 

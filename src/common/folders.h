@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "common/env.h"
+
 namespace common {
 
 // The folders one search runs over. Tests build their own; the program uses `from_process()`.
@@ -16,31 +18,31 @@ struct Folders {
 
   // Resource folder = the executable's folder; working = current directory; fallback from
   // BGKESTREL_FALLBACK_DIR, else C:\FACTORY_ROOT\battlegrounds on Windows, else none.
-  static Folders from_process();
+  static Folders from_process(Env& env = Env::real());
 };
 
 // The folder of the running executable, or the working folder when it cannot be told.
-std::filesystem::path program_folder();
+std::filesystem::path program_folder(Env& env = Env::real());
 
 // The developer fallback folder setting: BGKESTREL_FALLBACK_DIR when set and non-empty,
 // else the platform default (C:\FACTORY_ROOT\battlegrounds on Windows, none elsewhere).
-std::optional<std::filesystem::path> fallback_folder();
+std::optional<std::filesystem::path> fallback_folder(Env& env = Env::real());
 
 // Windows-style %NAME% variables in `text` replaced by their values (in UTF-8), as Windows
 // expands them: a name that is not set, or a lone %, is left as it stands; "%%" stays "%%".
-std::string expand_percent_variables(const std::string& text);
+std::string expand_percent_variables(const std::string& text, Env& env = Env::real());
 
 // The per-user folders of Windows: %LOCALAPPDATA% (machine-local: the game keeps its
 // log.config there) and %APPDATA% (roaming: settings that follow the user). When the variable
 // is unset they are the profile's AppData\Local and AppData\Roaming; absent when neither the
 // variable nor %USERPROFILE% is set, and always absent off Windows.
-std::optional<std::filesystem::path> local_app_data_folder();
-std::optional<std::filesystem::path> roaming_app_data_folder();
+std::optional<std::filesystem::path> local_app_data_folder(Env& env = Env::real());
+std::optional<std::filesystem::path> roaming_app_data_folder(Env& env = Env::real());
 
 // The user's own configuration folder: %APPDATA%\bgkestrel on Windows (the roaming folder above);
 // elsewhere $XDG_CONFIG_HOME/bgkestrel when that is set to an absolute path, else
 // ~/.config/bgkestrel. Absent when none of those variables is set. Not created here.
-std::optional<std::filesystem::path> user_config_folder();
+std::optional<std::filesystem::path> user_config_folder(Env& env = Env::real());
 
 // True when a file can be created in `folder` (tried with a temporary file, removed at once).
 bool folder_writable(const std::filesystem::path& folder);

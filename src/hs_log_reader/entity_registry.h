@@ -218,12 +218,6 @@ class EntityRegistry {
   // Kept for the reader's life (not touched by reset_game).
   std::optional<int64_t> _lethal_latch_turn;
   bool _lethal_latch_active = false;
-  std::optional<std::string> _last_turn_debug_state;
-  std::optional<std::string> _last_cr_debug_state;
-  std::optional<std::string> _last_no_debug_state;
-  std::optional<std::string> _dbg_last_turn;  // the game TURN text at the last capture
-  int64_t _dbg_combat_writes = 0;
-  std::vector<std::string> _no_pid_history;
 
   // Per game: both boards as each combat began (see combat_boards.h).
   CombatBoardLog combat_boards;

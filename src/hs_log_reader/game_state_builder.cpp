@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "common/diag.h"
 #include "common/text.h"
 #include "hs_log_reader/card_identity.h"
 #include "hs_log_reader/diag_format.h"
@@ -43,9 +42,26 @@ int64_t shop_size(int64_t tier) {
   }
 }
 
+namespace {
+// The tracer of a builder given none: shared, since it keeps nothing.
+std::shared_ptr<SnapshotTracer> quiet_tracer() {
+  static const auto tracer = std::make_shared<SnapshotTracer>();
+  return tracer;
+}
+}  // namespace
+
+GameStateBuilder::GameStateBuilder(EntityRegistry& registry,
+                                   std::shared_ptr<const ReferenceData> ref,
+                                   std::shared_ptr<SnapshotTracer> tracer)
+    : registry(registry),
+      ref_(std::move(ref)),
+      tracer_(tracer ? std::move(tracer) : quiet_tracer()) {}
+
 GameStateBuilder::GameStateBuilder(EntityRegistry& registry,
                                    std::shared_ptr<const ReferenceData> ref, DiagFolders diag)
-    : registry(registry), ref_(std::move(ref)), diag_(std::move(diag)) {}
+    : GameStateBuilder(
+          registry, std::move(ref),
+          std::make_shared<DiagnosticTracer>(common::DiagSwitches::from_env(), std::move(diag))) {}
 
 std::optional<MatchSnapshot> GameStateBuilder::snapshot() {
   EntityRegistry& r = registry;
@@ -90,24 +106,24 @@ std::optional<MatchSnapshot> GameStateBuilder::snapshot() {
 
   // 6. Turn, 7. game type and anomaly, 8. phase.
   _turn(s, p);
-  _turn_debug(s, p);
+  tracer_->turn(_trace(s, p));
   _game_type_and_anomaly(s);
   _phase(s, p);
 
   // 9. Cards and the tavern.
   _board_and_hand(s, p);
   _bartender(p);
-  _shop_debug_capture(s, p);
+  tracer_->shop_capture(_trace(s, p));
   _shop(s, p);
 
   // 10. Tribes; 11. next opponent.
-  _active_tribes(s);
+  _active_tribes(s, p);
   _next_opponent(s, p);
-  _next_opponent_debug(s);
+  tracer_->next_opponent(_trace(s, p));
 
   // 12. Elimination; 13. offers.
   _elimination(s, p);
-  _cr_debug(s, p);
+  tracer_->elimination(_trace(s, p));
   _offers(s, p);
 
   // 14. The rest, in member order.
@@ -153,31 +169,6 @@ void GameStateBuilder::_turn(MatchSnapshot& s, Pass& p) {
     r.committed_bg_turn = p.raw_turn;
   }
   s.turn = r.committed_bg_turn;
-}
-
-void GameStateBuilder::_turn_debug(const MatchSnapshot& s, const Pass& p) {
-  if (!common::diag_switch("BGKESTREL_TURN_DEBUG")) return;
-  EntityRegistry& r = registry;
-  const std::string* turn_tag = r.game_tags.get(kTURN);
-  std::string parity = p.combat_half ? "combat" : "recruit";
-  std::string sig = df::tag_text(turn_tag) + "|" + parity + "|" + std::to_string(s.turn) + "|" +
-                    df::b(p.recruit_live);
-  if (r._last_turn_debug_state && *r._last_turn_debug_state == sig) return;
-  r._last_turn_debug_state = sig;
-  const std::string* per_player = p.friendly_row ? p.friendly_row->get(kTURN) : nullptr;
-  std::string line =
-      "[" + common::local_time_hms() + "] HS_TURN_tag=" + df::tag_text(turn_tag) +
-      " per_player_TURN=" + df::tag_text(per_player) + " game_turn_raw=" + std::to_string(p.g) +
-      " phase=" + parity +
-      " board_visual_recruit_at_turn=" + std::to_string(r.board_visual_recruit_at_turn) +
-      " board_visual_combat_at_turn=" + std::to_string(r.board_visual_combat_at_turn) +
-      " recruit_live=" + df::b(p.recruit_live) +
-      " main_start_at_turn=" + std::to_string(r.main_start_at_turn) +
-      " main_action_at_turn=" + std::to_string(r.main_action_at_turn) +
-      " formula_raw_bg=" + std::to_string(p.raw_turn) +
-      " committed=" + std::to_string(r.committed_bg_turn) +
-      " >>> OVERLAY_SHOWS=" + std::to_string(s.turn);
-  common::append_diag_lines(diag_.working / "bg_turn_debug.txt", {line});
 }
 
 void GameStateBuilder::_game_type_and_anomaly(MatchSnapshot& s) {
@@ -232,34 +223,6 @@ void GameStateBuilder::_elimination(MatchSnapshot& s, const Pass& p) {
   s.player_eliminated = registry._player_eliminated;
   s.health = total;
   s.total_hp_raw = total;
-}
-
-void GameStateBuilder::_cr_debug(const MatchSnapshot& s, const Pass& p) {
-  if (!common::diag_switch("BGKESTREL_CR_DEBUG")) return;
-  EntityRegistry& r = registry;
-  const auto& e = s.enemy_info;
-  auto opt_b = [&](bool present, bool v) { return present ? df::b(v) : std::string("None"); };
-  std::string dead = opt_b(e.has_value(), e && e->dead);
-  std::string lethal = opt_b(e.has_value(), e && e->lethal);
-  std::string ehealth = e ? std::to_string(e->health) : "None";
-  std::string eraw = e ? df::opt_int(e->health_raw) : "None";
-  std::string place = df::opt_int(s.leaderboard_place);
-  bool game_over = r.current_step && *r.current_step == "FINAL_GAMEOVER";
-  std::string sig = s.phase + "|" + std::to_string(s.health) + "|" + std::to_string(p.raw_health) +
-                    "|" + dead + "|" + eraw + "|" + lethal + "|" + place + "|" +
-                    df::b(s.player_eliminated) + "|" + df::b(game_over);
-  if (r._last_cr_debug_state && *r._last_cr_debug_state == sig) return;
-  r._last_cr_debug_state = sig;
-  std::string line =
-      "[" + common::local_time_hms() + "] phase=" + s.phase + " bg_turn=" + std::to_string(s.turn) +
-      " YOUR_total_hp=" + std::to_string(s.health) +
-      " YOUR_raw_health=" + std::to_string(p.raw_health) + " armor=" + std::to_string(p.armor) +
-      " place=" + place + " mode=" + s.mode + " player_eliminated=" + df::b(s.player_eliminated) +
-      " game_over=" + df::b(game_over) +
-      " | ENEMY name=" + (e ? df::q(e->name) : std::string("None")) + " dead=" + dead +
-      " health=" + ehealth + " health_raw=" + eraw + " lethal=" + lethal +
-      " enemy_info_present=" + df::b(e.has_value());
-  common::append_diag_lines(diag_.working / "bg_cr_debug.txt", {line});
 }
 
 }  // namespace hs_log_reader

@@ -2,6 +2,9 @@
 // except the few latches that keep shown values steady between log events (committed turn,
 // armour confirmation, elimination, the shop latch, the lethal latch).
 //
+// Building a snapshot writes nothing: the diagnostic files and traces are its tracer's, and the
+// default tracer does nothing.
+//
 // Not thread-safe: `snapshot` runs only while the caller holds the reader lock.
 #pragma once
 
@@ -13,20 +16,20 @@
 #include <string>
 #include <vector>
 
+#include "hs_log_reader/diagnostic_tracer.h"
 #include "hs_log_reader/entity_registry.h"
 #include "hs_log_reader/reference_data.h"
 #include "hs_log_reader/snapshot.h"
+#include "hs_log_reader/snapshot_tracer.h"
 
 namespace hs_log_reader {
 
-// Where the diagnostic files go: some in the working folder, some in the resource folder.
-struct DiagFolders {
-  std::filesystem::path working;
-  std::filesystem::path resource;
-};
-
 class GameStateBuilder {
  public:
+  // Traced by `tracer`; by a tracer that does nothing when null.
+  GameStateBuilder(EntityRegistry& registry, std::shared_ptr<const ReferenceData> ref,
+                   std::shared_ptr<SnapshotTracer> tracer = nullptr);
+  // Traced as the diagnostic switches of the environment ask, into `diag`'s folders.
   GameStateBuilder(EntityRegistry& registry, std::shared_ptr<const ReferenceData> ref,
                    DiagFolders diag);
 
@@ -35,26 +38,16 @@ class GameStateBuilder {
 
   EntityRegistry& registry;
   const ReferenceData& ref() const { return *ref_; }
+  // Every player's tier, as the snapshot's lobby maps have it (for the traces).
+  OrderedTextMap<int64_t> all_player_tiers() const { return _build_all_player_tiers(); }
 
  private:
-  // The values one call computes early and later steps read.
-  struct Pass {
-    int64_t friendly_pid = 0;
-    const EntityRecord* hero = nullptr;
-    const TagMap* hero_tags = nullptr;
-    const TagMap* friendly_row = nullptr;
-    int64_t raw_health = 0;
-    int64_t armor = 0;
-    int64_t tier = 1;
-    int64_t g = 0;  // game turn
-    int64_t raw_turn = 1;
-    bool combat_half = false;
-    bool recruit_live = false;
-    std::optional<int64_t> bartender_pid;
-  };
+  using Pass = SnapshotPass;
 
+  TraceContext _trace(const MatchSnapshot& s, const Pass& p) const {
+    return {*this, registry, ref(), s, p};
+  }
   void _turn(MatchSnapshot& s, Pass& p);
-  void _turn_debug(const MatchSnapshot& s, const Pass& p);
   void _game_type_and_anomaly(MatchSnapshot& s);
   void _phase(MatchSnapshot& s, const Pass& p);
   void _board_and_hand(MatchSnapshot& s, const Pass& p);
@@ -67,14 +60,9 @@ class GameStateBuilder {
   ShopScan _scan_shop_for_pid(int64_t pid, const Pass& p, bool trace);
   bool _passes_shop_filters(const EntityRecord& e) const;
   bool _is_tavern_spell(const EntityRecord& e) const;
-  void _duos_trace(const MatchSnapshot& s, const Pass& p);
-  void _hand_by_pid_trace(int64_t friendly_pid);
-  void _shop_debug_capture(const MatchSnapshot& s, const Pass& p);
-  void _active_tribes(MatchSnapshot& s);
+  void _active_tribes(MatchSnapshot& s, const Pass& p);
   void _next_opponent(MatchSnapshot& s, const Pass& p);
-  void _next_opponent_debug(const MatchSnapshot& s);
   void _elimination(MatchSnapshot& s, const Pass& p);
-  void _cr_debug(const MatchSnapshot& s, const Pass& p);
   void _offers(MatchSnapshot& s, const Pass& p);
   OrderedTextMap<int64_t> _build_all_player_tiers() const;
   // Both player maps from one look at the lobby.
@@ -83,11 +71,9 @@ class GameStateBuilder {
   OrderedTextMap<int64_t> _scan_pool_depletion();
 
   std::shared_ptr<const ReferenceData> ref_;
-  DiagFolders diag_;
-  std::set<std::string> _tribe_debug_logged;
+  std::shared_ptr<SnapshotTracer> tracer_;
   std::set<int64_t> _discover_pull_seen_ids;
   std::vector<PoolPull> _discover_pool_pulls;
-  std::optional<int64_t> _dbg_last_game_num;
   // The board position at which each latched offer was last seen (0 for an offer in a hand),
   // so that a bought offer keeps its place in the shop until the latch is emptied.
   std::map<int64_t, int64_t> _offer_pos;

@@ -8,11 +8,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #include "common/os_text.h"
 #include "hs_log_reader/log_places.h"
 
@@ -21,13 +16,6 @@ namespace hs_log_reader {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> getenv_value(const char* name) { return common::env_utf8(name); }
-
-bool is_dir(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_directory(p, ec);
-}
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -109,20 +97,11 @@ const PowerSetting* required_for(std::string_view key) {
   return nullptr;
 }
 
-std::optional<std::string> read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return s.str();
-}
-
 std::string error_text(const std::error_code& ec) { return ec.message(); }
 
 // Writes `text` to `target` through a temporary file beside it and one rename, so the game
 // never sees half a file.
-void replace_atomically(const fs::path& target, const std::string& text) {
+void replace_atomically(const fs::path& target, const std::string& text, common::Env& env) {
   fs::path tmp = target;
   tmp += ".bgkestrel-tmp";
   {
@@ -136,14 +115,8 @@ void replace_atomically(const fs::path& target, const std::string& text) {
       throw std::runtime_error(common::path_to_utf8(tmp) + ": write failed");
     }
   }
-#ifndef _WIN32
   // The text is on the disk before the rename makes it the file.
-  int fd = ::open(tmp.c_str(), O_RDONLY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-#endif
+  env.sync_file(tmp);
   std::error_code ec;
   fs::rename(tmp, target, ec);
   if (ec) {
@@ -185,23 +158,22 @@ std::optional<fs::path> windows_settings_folder(
   return std::nullopt;
 }
 
-std::vector<fs::path> game_settings_folders(const std::optional<fs::path>& prefix) {
+std::vector<fs::path> game_settings_folders(const std::optional<fs::path>& prefix,
+                                            common::Env& env) {
   std::vector<fs::path> out;
-#ifdef _WIN32
-  if (!prefix) {
-    if (auto f = windows_settings_folder(getenv_value)) out.push_back(*f);
+  if (env.windows() && !prefix) {
+    if (auto f = windows_settings_folder([&](const char* name) { return env.var(name); })) {
+      out.push_back(*f);
+    }
     return out;
   }
-#else
-  (void)getenv_value;
-#endif
-  std::vector<fs::path> prefixes = prefix ? std::vector<fs::path>{*prefix} : wine_prefixes();
+  std::vector<fs::path> prefixes = prefix ? std::vector<fs::path>{*prefix} : wine_prefixes(env);
   for (const auto& pfx : prefixes) {
-    for (const auto& user : prefix_users(pfx)) {
+    for (const auto& user : prefix_users(pfx, env)) {
       fs::path settings = user / "AppData" / "Local" / "Blizzard" / "Hearthstone";
       fs::path logs_parent =
           user / "AppData" / "LocalLow" / "Blizzard Entertainment" / "Hearthstone";
-      if (is_dir(settings) || is_dir(logs_parent)) out.push_back(settings);
+      if (env.is_directory(settings) || env.is_directory(logs_parent)) out.push_back(settings);
     }
   }
   return out;
@@ -284,7 +256,7 @@ std::string complete_log_config_text(std::string_view text) {
   return out;
 }
 
-std::string log_config_problem(const std::vector<fs::path>& folders) {
+std::string log_config_problem(const std::vector<fs::path>& folders, common::Env& env) {
   if (folders.empty()) {
     return "No Hearthstone settings folder was found, so no log.config switches power logging "
            "on and the game writes no Power.log: start the game once, then run `bgkestrel "
@@ -294,7 +266,7 @@ std::string log_config_problem(const std::vector<fs::path>& folders) {
   std::string first;
   for (const auto& folder : folders) {
     fs::path file = folder / kLogConfigName;
-    auto text = read_text(file);
+    auto text = env.read_file(file);
     std::string problem;
     if (!text) {
       problem = common::path_to_utf8(file) + " is missing, so the game writes no Power.log; " + fix;
@@ -321,7 +293,7 @@ std::string log_config_problem(const std::vector<fs::path>& folders) {
   return first;
 }
 
-LogConfigSetup setup_log_config(const fs::path& folder) {
+LogConfigSetup setup_log_config(const fs::path& folder, common::Env& env) {
   LogConfigSetup r;
   r.file = folder / kLogConfigName;
   std::error_code ec;
@@ -333,7 +305,7 @@ LogConfigSetup setup_log_config(const fs::path& folder) {
     if (!fs::is_regular_file(r.file, ec)) {
       throw std::runtime_error(common::path_to_utf8(r.file) + ": not a regular file");
     }
-    auto text = read_text(r.file);
+    auto text = env.read_file(r.file);
     if (!text) throw std::runtime_error(common::path_to_utf8(r.file) + ": cannot be read");
     old = std::move(*text);
   }
@@ -350,7 +322,7 @@ LogConfigSetup setup_log_config(const fs::path& folder) {
     if (ec) throw std::runtime_error(common::path_to_utf8(backup) + ": " + error_text(ec));
     r.backup = backup;
   }
-  replace_atomically(r.file, updated);
+  replace_atomically(r.file, updated, env);
   r.action = exists ? "completed" : "created";
   return r;
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/env.h"
+
 namespace hs_log_reader {
 
 inline constexpr const char* kLogConfigName = "log.config";
@@ -28,11 +30,11 @@ const std::vector<PowerSetting>& required_power_settings();
 // when given), drive_c/users/<user>/AppData/Local/Blizzard/Hearthstone of each user the game
 // has run as: the folder exists, or the game's LocalLow folder for that user does.
 std::vector<std::filesystem::path> game_settings_folders(
-    const std::optional<std::filesystem::path>& prefix = {});
+    const std::optional<std::filesystem::path>& prefix = {},
+    common::Env& env = common::Env::real());
 
 // The Windows form of the search, from the environment's values (LOCALAPPDATA, USERPROFILE);
-// absent when neither is set. Used by the Windows build; kept apart so it can be checked
-// anywhere.
+// absent when neither is set. Used on Windows; kept apart so it can be checked anywhere.
 std::optional<std::filesystem::path> windows_settings_folder(
     const std::function<std::optional<std::string>(const char*)>& env);
 
@@ -51,7 +53,8 @@ std::string complete_log_config_text(std::string_view text);
 
 // One plain sentence when no folder's log.config switches power logging on (missing file,
 // no [Power] section, settings missing), naming the first such file; empty when one does.
-std::string log_config_problem(const std::vector<std::filesystem::path>& folders);
+std::string log_config_problem(const std::vector<std::filesystem::path>& folders,
+                               common::Env& env = common::Env::real());
 
 // What writing one folder's log.config did.
 struct LogConfigSetup {
@@ -65,6 +68,7 @@ struct LogConfigSetup {
 // beside it first (log.config.bak, else log.config.bak.2, ...), and the new text replaces it
 // in one rename. A complete file is left untouched. Throws std::runtime_error naming the file
 // on any failure.
-LogConfigSetup setup_log_config(const std::filesystem::path& folder);
+LogConfigSetup setup_log_config(const std::filesystem::path& folder,
+                                common::Env& env = common::Env::real());
 
 }  // namespace hs_log_reader

@@ -2,24 +2,10 @@
 // swaps, and whole-file replay.
 #include "hs_log_reader/log_reader.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 #include <vector>
-
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
 #include <emmintrin.h>
@@ -28,6 +14,7 @@
 #include "common/console.h"
 #include "common/os_text.h"
 #include "common/text.h"
+#include "hs_log_reader/diagnostic_tracer.h"
 #include "hs_log_reader/log_config.h"
 
 namespace hs_log_reader {
@@ -35,104 +22,6 @@ namespace hs_log_reader {
 namespace fs = std::filesystem;
 
 namespace {
-
-double monotonic_seconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::optional<std::uintmax_t> file_size_of(const fs::path& p) {
-  std::error_code ec;
-  auto n = fs::file_size(p, ec);
-  if (ec) return std::nullopt;
-  return n;
-}
-
-std::FILE* open_binary(const fs::path& p) {
-#ifdef _WIN32
-  // Opened sharing reading, writing and deleting, as a POSIX reader opens: the game keeps
-  // writing its log, and the log or its session folder can be removed or replaced while it is
-  // followed (the C library's own open would refuse their deletion).
-  HANDLE h =
-      CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    switch (GetLastError()) {
-      case ERROR_FILE_NOT_FOUND:
-      case ERROR_PATH_NOT_FOUND:
-        errno = ENOENT;
-        break;
-      case ERROR_ACCESS_DENIED:
-      case ERROR_SHARING_VIOLATION:
-        errno = EACCES;
-        break;
-      default:
-        errno = EIO;
-    }
-    return nullptr;
-  }
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(h);
-    errno = EIO;
-    return nullptr;
-  }
-  std::FILE* f = _fdopen(fd, "rb");
-  if (f == nullptr) _close(fd);
-  return f;
-#else
-  return std::fopen(p.c_str(), "rb");
-#endif
-}
-
-bool seek_to(std::FILE* f, std::uintmax_t off) {
-#ifdef _WIN32
-  return _fseeki64(f, static_cast<long long>(off), SEEK_SET) == 0;
-#else
-  return fseeko(f, static_cast<off_t>(off), SEEK_SET) == 0;
-#endif
-}
-
-// Whether `path` still names the file open as `f`. A missing path counts as the same file: the
-// writer may still be appending to the file it has open. On Windows an open log can be neither
-// deleted nor replaced, so the question does not arise there.
-bool still_names_open_file(std::FILE* f, const fs::path& path) {
-#ifdef _WIN32
-  BY_HANDLE_FILE_INFORMATION open_info{};
-  BY_HANDLE_FILE_INFORMATION path_info{};
-  auto open_h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
-  if (open_h == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(open_h, &open_info)) {
-    return true;
-  }
-  // Deleted while open: the name is kept only until this reader's handle closes.
-  FILE_STANDARD_INFO standard{};
-  if (GetFileInformationByHandleEx(open_h, FileStandardInfo, &standard, sizeof standard) &&
-      standard.DeletePending) {
-    return false;
-  }
-  HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    // Gone, or deleted and kept only by this reader's handle until it closes: let go of it, so
-    // the name is free for the next log.
-    DWORD e = GetLastError();
-    return !(e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_ACCESS_DENIED);
-  }
-  bool same = GetFileInformationByHandle(h, &path_info) &&
-              open_info.dwVolumeSerialNumber == path_info.dwVolumeSerialNumber &&
-              open_info.nFileIndexHigh == path_info.nFileIndexHigh &&
-              open_info.nFileIndexLow == path_info.nFileIndexLow;
-  CloseHandle(h);
-  return same;
-#else
-  struct stat open_st {};
-  struct stat path_st {};
-  if (fstat(fileno(f), &open_st) != 0 || stat(path.c_str(), &path_st) != 0) return true;
-  return open_st.st_dev == path_st.st_dev && open_st.st_ino == path_st.st_ino;
-#endif
-}
-
-std::string error_text(int err) { return std::generic_category().message(err); }
 
 // Whether no byte has its high bit set: such text is valid UTF-8. Nearly every line of a log is
 // ASCII, so this is tried before the full check, 16 bytes at a time where SSE2 is at hand.
@@ -252,21 +141,24 @@ class LineSplitter {
   bool dropping_ = false;  // the current line passed the cap; its rest is dropped
 };
 
-// Up to `n` bytes of `f` from `offset`, leaving the stream's own position as it was.
-std::string read_at(std::FILE* f, std::uintmax_t offset, size_t n) {
+// Up to `n` bytes of `f` from `offset`, leaving its position as it was; empty on an error.
+std::string read_at(common::TailFile& f, std::uintmax_t offset, size_t n) {
   std::string out(n, '\0');
-#ifdef _WIN32
-  long long saved = _ftelli64(f);
-  if (saved < 0 || !seek_to(f, offset)) return {};
-  size_t got = std::fread(out.data(), 1, n, f);
-  std::clearerr(f);
-  seek_to(f, static_cast<std::uintmax_t>(saved));
-#else
-  ssize_t got = pread(fileno(f), out.data(), n, static_cast<off_t>(offset));
-  if (got < 0) return {};
-#endif
-  out.resize(static_cast<size_t>(got));
+  common::ReadResult r = f.read_at(offset, out.data(), n);
+  if (r.error) return {};
+  out.resize(r.bytes);
   return out;
+}
+
+// Exactly `n` bytes of `f` from `offset` (false on an error or a short read).
+bool read_exactly(common::TailFile& f, std::uintmax_t offset, char* out, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    common::ReadResult r = f.read_at(offset + done, out + done, n - done);
+    if (r.error || r.bytes == 0) return false;
+    done += r.bytes;
+  }
+  return true;
 }
 
 // How many bytes make a signature: a whole line of the game in nearly every case.
@@ -297,17 +189,18 @@ std::string no_power_log_message(const LogPlaces& places) {
 }
 
 LogReader::LogReader(LogReaderOptions o)
-    : poll_interval_(o.poll_interval),
+    : env_(o.env ? *o.env : common::Env::real()),
+      ref_(std::move(o.reference)),
+      poll_interval_(o.poll_interval),
       start_at_end_(o.start_at_end),
       session_recheck_interval_(o.session_recheck_interval),
       path_pinned_(o.path.has_value()),
-      places_(o.places ? std::move(*o.places) : default_log_places()),
-      ref_(std::move(o.reference)),
       wait_for_log_(o.wait_for_log),
       wait_check_interval_(o.wait_check_interval),
       retry_interval_(o.retry_interval),
       places_from_machine_(!o.places),
-      settings_folders_(std::move(o.settings_folders)) {
+      settings_folders_(std::move(o.settings_folders)),
+      places_(o.places ? std::move(*o.places) : default_log_places({}, env_)) {
   if (!ref_) {
     ref_ =
         std::make_shared<const ReferenceData>(ReferenceData::load(common::Folders::from_process()));
@@ -319,11 +212,13 @@ LogReader::LogReader(LogReaderOptions o)
     auto folders = common::Folders::from_process();
     diag = {folders.working, folders.resource};
   }
-  builder.emplace(registry, ref_, diag);
+  builder_.emplace(registry_, ref_,
+                   std::make_shared<DiagnosticTracer>(common::DiagSwitches::from_env(env_),
+                                                      std::move(diag), env_));
   if (o.path) {
     path_ = *o.path;
   } else {
-    auto found = find_latest_power_log(places_);
+    auto found = find_latest_power_log(places_, env_);
     if (found) {
       path_ = *found;
     } else if (!wait_for_log_) {
@@ -335,7 +230,6 @@ LogReader::LogReader(LogReaderOptions o)
 LogReader::~LogReader() {
   if (thread_.joinable()) {
     thread_.request_stop();
-    sleep_cv_.notify_all();
     thread_.join();
   }
 }
@@ -358,8 +252,8 @@ void LogReader::start() {
 
 void LogReader::stop() {
   if (!thread_.joinable()) return;
+  // The thread's sleeps end at once on the stop request.
   thread_.request_stop();
-  sleep_cv_.notify_all();
   std::unique_lock<std::mutex> g(done_mutex_);
   bool done = done_cv_.wait_for(g, std::chrono::seconds(2), [&] { return finished_.load(); });
   g.unlock();
@@ -367,13 +261,13 @@ void LogReader::stop() {
 }
 
 std::optional<MatchSnapshot> LogReader::snapshot() {
-  std::lock_guard<std::mutex> g(lock_);
-  if (on_snapshot) on_snapshot(registry);
-  return builder->snapshot();
+  common::MutexLock g(lock_);
+  if (on_snapshot) on_snapshot(registry_);
+  return builder_->snapshot();
 }
 
 std::optional<WaitingInfo> LogReader::waiting() const {
-  std::lock_guard<std::mutex> g(status_mu_);
+  common::MutexLock g(status_mu_);
   return waiting_;
 }
 
@@ -384,25 +278,26 @@ ReaderDiagnostics LogReader::diagnostics() const {
 }
 
 void LogReader::_parse_locked(std::string_view line) {
-  std::lock_guard<std::mutex> g(lock_);
-  parser.parse_line(line);
+  common::MutexLock g(lock_);
+  parser_.parse_line(line);
 }
 
+void LogReader::_parse_unlocked(std::string_view line) { parser_.parse_line(line); }
+
 void LogReader::_sleep(std::stop_token stop, double seconds) {
-  std::unique_lock<std::mutex> g(sleep_mutex_);
-  sleep_cv_.wait_for(g, stop, std::chrono::duration<double>(seconds), [] { return false; });
+  env_.sleep_for(seconds, stop);
   pauses_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void LogReader::_set_waiting(const std::string& looking_in) {
   if (opened_once_) return;
-  std::string problem =
-      log_config_problem(settings_folders_ ? *settings_folders_ : game_settings_folders());
+  std::string problem = log_config_problem(
+      settings_folders_ ? *settings_folders_ : game_settings_folders({}, env_), env_);
   if (problem != last_config_problem_) {
     if (!problem.empty()) common::console_line("[hs_log_reader] " + problem);
     last_config_problem_ = problem;
   }
-  std::lock_guard<std::mutex> g(status_mu_);
+  common::MutexLock g(status_mu_);
   waiting_ = WaitingInfo{looking_in, problem};
 }
 
@@ -421,13 +316,14 @@ bool LogReader::_wait_for_log(std::stop_token stop) {
     LogPlaces places;
     if (places_from_machine_) {
       // Prefixes made after the start (a first launch through Proton) are searched too.
-      places = default_log_places();
-      std::lock_guard<std::mutex> g(status_mu_);
+      places = default_log_places({}, env_);
+      common::MutexLock g(status_mu_);
       places_ = places;
     } else {
+      common::MutexLock g(status_mu_);
       places = places_;
     }
-    if (auto found = find_latest_power_log(places)) {
+    if (auto found = find_latest_power_log(places, env_)) {
       path_ = *found;
       common::console_line("[hs_log_reader] found " + common::path_to_utf8(path_));
       return true;
@@ -452,18 +348,15 @@ void LogReader::_run(std::stop_token stop) {
   while (!stop.stop_requested()) {
     if (path_.empty() && !_wait_for_log(stop)) return;
     // A device or a pipe would be read for ever: only a regular file is a log.
-    std::error_code ec;
-    auto st = fs::status(path_, ec);
-    std::FILE* f = nullptr;
+    common::FileKind kind = env_.kind(path_);
+    std::unique_ptr<common::TailFile> f;
     std::string error;
-    if (!ec && fs::exists(st) && !fs::is_regular_file(st)) {
+    if (kind == common::FileKind::directory || kind == common::FileKind::other) {
       error = "not a regular file";
     } else {
-      errno = 0;
-      f = open_binary(path_);
-      if (f == nullptr) error = error_text(errno);
+      f = env_.open_for_tail(path_, &error);
     }
-    if (f == nullptr) {
+    if (!f) {
       _open_failed(error);
       _sleep(stop, retry_interval_);
       if (!path_pinned_ && !stop.stop_requested()) {
@@ -475,32 +368,31 @@ void LogReader::_run(std::stop_token stop) {
     last_open_error_.clear();
     if (!opened_once_) {
       opened_once_ = true;
-      std::lock_guard<std::mutex> g(status_mu_);
+      common::MutexLock g(status_mu_);
       waiting_.reset();
     }
-    _tail_one_file(stop, f);
-    std::fclose(f);
+    _tail_one_file(stop, *f);
   }
 }
 
-bool LogReader::_tail_one_file(std::stop_token stop, std::FILE* f) {
+bool LogReader::_tail_one_file(std::stop_token stop, common::TailFile& f) {
   LineSplitter splitter(cap_stats_);
   std::vector<char> buf(1 << 16);
-  std::uintmax_t offset = _enter_log(f, path_, start_at_end_);
+  std::uintmax_t offset = _enter_log(f, path_, start_at_end_, env_);
   head_.clear();
   sig_.clear();
   bool read_since_check = true;
   while (!stop.stop_requested()) {
-    size_t n = std::fread(buf.data(), 1, buf.size(), f);
-    if (n > 0) {
-      offset += n;
+    common::ReadResult got = f.read(buf.data(), buf.size());
+    if (got.bytes > 0) {
+      offset += got.bytes;
       read_since_check = true;
-      splitter.feed(buf.data(), n, [&](std::string_view line) { _parse_locked(line); });
+      splitter.feed(buf.data(), got.bytes, [&](std::string_view line) { _parse_locked(line); });
       continue;
     }
-    if (std::ferror(f)) {
+    if (got.error) {
       common::console_line("[hs_log_reader] open failed for " + common::path_to_utf8(path_) + ": " +
-                           error_text(errno));
+                           *got.error);
       _sleep(stop, retry_interval_);
       if (!path_pinned_) {
         std::uintmax_t size = 0;
@@ -508,7 +400,6 @@ bool LogReader::_tail_one_file(std::stop_token stop, std::FILE* f) {
       }
       return false;
     }
-    std::clearerr(f);
     if (read_since_check) {
       _remember_signature(f, offset);
       read_since_check = false;
@@ -517,13 +408,13 @@ bool LogReader::_tail_one_file(std::stop_token stop, std::FILE* f) {
     if (stop.stop_requested()) return false;
     // The log was deleted and written anew, or replaced: open what the path names now. The
     // registry keeps its state, as it does for a truncated log.
-    if (!still_names_open_file(f, path_)) return true;
-    auto size = file_size_of(path_);
+    if (!f.still_named_by(path_)) return true;
+    auto size = env_.file_size(path_);
     // Truncated, or rewritten from its start and already longer than what was read (a new
     // game written within one poll): read it again from its start; the registry keeps its
     // state until the next game start.
     if ((size && *size < offset) || _rewritten(f, offset)) {
-      seek_to(f, 0);
+      f.seek(0);
       offset = 0;
       splitter.clear();
       head_.clear();
@@ -536,7 +427,7 @@ bool LogReader::_tail_one_file(std::stop_token stop, std::FILE* f) {
   return false;
 }
 
-void LogReader::_remember_signature(std::FILE* f, std::uintmax_t offset) {
+void LogReader::_remember_signature(common::TailFile& f, std::uintmax_t offset) {
   if (head_.size() < kSignatureBytes) {
     head_ = read_at(f, 0, static_cast<size_t>(std::min<std::uintmax_t>(kSignatureBytes, offset)));
   }
@@ -561,7 +452,7 @@ void LogReader::_remember_signature(std::FILE* f, std::uintmax_t offset) {
   sig_for_offset_ = offset;
 }
 
-bool LogReader::_rewritten(std::FILE* f, std::uintmax_t offset) {
+bool LogReader::_rewritten(common::TailFile& f, std::uintmax_t offset) {
   // Bytes that cannot be read now tell nothing: a shorter file is caught by its size.
   auto differs = [&](std::uintmax_t at, const std::string& expected) {
     if (expected.empty()) return false;
@@ -574,24 +465,34 @@ bool LogReader::_rewritten(std::FILE* f, std::uintmax_t offset) {
 
 bool LogReader::_should_check_session() {
   if (path_pinned_ || session_recheck_interval_ <= 0) return false;
-  double now = monotonic_seconds();
+  double now = env_.monotonic_seconds();
   if (now - last_session_check_ < session_recheck_interval_) return false;
   last_session_check_ = now;
   return true;
 }
 
 std::optional<fs::path> LogReader::_replacement_log(std::uintmax_t* size) {
+  LogPlaces places;
+  {
+    common::MutexLock g(status_mu_);
+    places = places_;
+  }
   std::optional<fs::path> latest;
   try {
-    latest = find_latest_power_log(places_);
-  } catch (...) {
+    latest = find_latest_power_log(places, env_);
+  } catch (const std::exception& e) {
+    // A failed look counts as no newer session; the next check looks again. Said once per
+    // kind of failure.
+    std::string line =
+        std::string("[hs_log_reader] looking for a newer session failed: ") + e.what();
+    if (line != last_lookup_error_) common::console_line(line);
+    last_lookup_error_ = line;
     return std::nullopt;
   }
   if (!latest || *latest == path_) return std::nullopt;
-  std::error_code ec;
-  bool followed_session_exists = !path_.empty() && fs::is_directory(path_.parent_path(), ec);
+  bool followed_session_exists = !path_.empty() && env_.is_directory(path_.parent_path());
   if (followed_session_exists && !is_newer_session(*latest, path_)) return std::nullopt;
-  auto n = file_size_of(*latest);
+  auto n = env_.file_size(*latest);
   if (!n || *n == 0) return std::nullopt;
   *size = *n;
   return latest;
@@ -602,9 +503,9 @@ void LogReader::_swap_to(const fs::path& log, std::uintmax_t size) {
   common::console_line("[hs_log_reader]            -> " + common::path_to_utf8(log) + "  (" +
                        std::to_string(size) + " bytes)");
   {
-    std::lock_guard<std::mutex> g(lock_);
-    registry.reset_game();
-    parser._current_entity_id.reset();  // no tag line of the new log joins an old block
+    common::MutexLock g(lock_);
+    registry_.reset_game();
+    parser_._current_entity_id.reset();  // no tag line of the new log joins an old block
   }
   path_ = log;
   last_open_error_.clear();
@@ -618,20 +519,22 @@ bool LogReader::_try_swap_session() {
   return true;
 }
 
-std::uintmax_t _enter_log(std::FILE* f, const fs::path& path, bool start_at_end) {
-  auto size = file_size_of(path);
+std::uintmax_t _enter_log(common::TailFile& f, const fs::path& path, bool start_at_end,
+                          common::Env& env) {
+  auto size = env.file_size(path);
   if (!start_at_end || !size || *size <= kLargeLogBytes) {
-    seek_to(f, 0);
+    f.seek(0);
     return 0;
   }
-  if (auto at = _seek_to_recent_create_game(f, path)) return *at;
-  seek_to(f, *size);
+  if (auto at = _seek_to_recent_create_game(f, path, env)) return *at;
+  f.seek(*size);
   return *size;
 }
 
-std::optional<std::uintmax_t> _seek_to_recent_create_game(std::FILE* f, const fs::path& path) {
+std::optional<std::uintmax_t> _seek_to_recent_create_game(common::TailFile& f, const fs::path& path,
+                                                          common::Env& env) {
   // Searched backwards in chunks, so even the whole-file fallback holds little in memory.
-  auto size_opt = file_size_of(path);
+  auto size_opt = env.file_size(path);
   if (!size_opt) return std::nullopt;
   const std::uintmax_t size = *size_opt;
   const std::uintmax_t window = std::min<std::uintmax_t>(kSeekWindowMb * 1024 * 1024, size);
@@ -646,7 +549,7 @@ std::optional<std::uintmax_t> _seek_to_recent_create_game(std::FILE* f, const fs
     size_t n = static_cast<size_t>(std::min<std::uintmax_t>(kChunk, end));
     std::uintmax_t start = end - n;
     std::memmove(buf.data() + n, buf.data(), carry);
-    if (!seek_to(f, start) || std::fread(buf.data(), 1, n, f) != n) return std::nullopt;
+    if (!read_exactly(f, start, buf.data(), n)) return std::nullopt;
     std::string_view hay(buf.data(), n + carry);
     size_t at = hay.rfind(kNeedle);
     if (at != std::string_view::npos) {
@@ -679,7 +582,7 @@ std::optional<std::uintmax_t> _seek_to_recent_create_game(std::FILE* f, const fs
   std::uintmax_t pos = *hit;
   while (pos > floor) {
     size_t n = static_cast<size_t>(std::min<std::uintmax_t>(kChunk, pos - floor));
-    if (!seek_to(f, pos - n) || std::fread(buf.data(), 1, n, f) != n) return std::nullopt;
+    if (!read_exactly(f, pos - n, buf.data(), n)) return std::nullopt;
     const void* nl = nullptr;
     for (size_t i = n; i > 0; --i) {
       if (buf[i - 1] == '\n') {
@@ -693,46 +596,46 @@ std::optional<std::uintmax_t> _seek_to_recent_create_game(std::FILE* f, const fs
     }
     pos -= n;
   }
-  if (!seek_to(f, line_start)) return std::nullopt;
+  f.seek(line_start);
   return line_start;
 }
 
 void LogReader::replay_lines(const fs::path& path,
                              const std::function<void(std::string_view)>& before_line,
                              const Progress& progress) {
-  std::FILE* f = open_binary(path);
-  if (f == nullptr) return;
-  std::uintmax_t total = file_size_of(path).value_or(0);
+  std::unique_ptr<common::TailFile> f = env_.open_for_tail(path, nullptr);
+  if (!f) return;
+  std::uintmax_t total = env_.file_size(path).value_or(0);
   std::uintmax_t done = 0;
   LineSplitter splitter(cap_stats_);
   std::vector<char> buf(1 << 20);
   auto on_line = [&](std::string_view line) {
     if (before_line) before_line(line);
-    parser.parse_line(line);
+    _parse_unlocked(line);
   };
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
-    splitter.feed(buf.data(), n, on_line);
-    done += n;
+  for (;;) {
+    common::ReadResult got = f->read(buf.data(), buf.size());
+    if (got.bytes == 0) break;
+    splitter.feed(buf.data(), got.bytes, on_line);
+    done += got.bytes;
     if (progress) progress(done, total);
   }
   splitter.finish(on_line);
-  std::fclose(f);
 }
 
 std::optional<MatchSnapshot> LogReader::replay_file(const std::optional<fs::path>& path,
                                                     const Progress& progress) {
   replay_lines(path.value_or(path_), {}, progress);
-  return builder->snapshot();
+  return replayed_snapshot();
 }
 
 nlohmann::ordered_json LogReader::db_info() const {
   LogPlaces places;
   {
-    std::lock_guard<std::mutex> g(status_mu_);
+    common::MutexLock g(status_mu_);
     places = places_;
   }
-  auto latest = find_latest_power_log(places);
+  auto latest = find_latest_power_log(places, env_);
   return nlohmann::ordered_json{
       {"card_id_lookup_size", ref_->card_id_to_name.size()},
       {"hero_id_lookup_size", ref_->hero_id_to_name.size()},

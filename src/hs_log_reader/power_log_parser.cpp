@@ -12,6 +12,14 @@ namespace hs_log_reader {
 
 namespace lm = line_match;
 
+// The steps of parse_line are its body cut in named parts: inlined back into it, so the split
+// costs the hot path nothing.
+#if defined(__GNUC__)
+#define BGK_PARSER_STEP [[gnu::always_inline]] inline
+#else
+#define BGK_PARSER_STEP inline
+#endif
+
 namespace {
 
 struct GameTypeName {
@@ -64,123 +72,158 @@ bool is_bg_game_type(int64_t t) {
 }
 bool is_bg_duo_game_type(int64_t t) { return t == 37 || t == 38; }
 
+// 1. A new game.
+BGK_PARSER_STEP bool PowerLogParser::_new_game(const lm::LiteralHits& hits) {
+  if (hits.create_game == lm::LiteralHits::npos) return false;
+  registry.reset_game();
+  _current_entity_id.reset();
+  _game_entity_id.reset();
+  return true;
+}
+
+// 2. The game type.
+BGK_PARSER_STEP bool PowerLogParser::_game_type(std::string_view line,
+                                                const lm::LiteralHits& hits) {
+  if (hits.debug_game == lm::LiteralHits::npos) return false;
+  auto gt = lm::debug_game_type(line, hits.debug_game);
+  if (!gt) return false;
+  if (auto n = game_type_number(*gt)) registry.game_tags.set(kGAMETYPE, std::to_string(*n));
+  return true;
+}
+
+// The game's player-name lines.
+BGK_PARSER_STEP bool PowerLogParser::_player_name(std::string_view printer, std::string_view body) {
+  if (printer != "GameState.DebugPrintGame()" || !body.starts_with("PlayerID=")) return false;
+  size_t used = 0;
+  auto pid = lm::leading_number(body.substr(9), &used);
+  std::string_view rest = body.substr(9 + used);
+  if (pid && rest.starts_with(", PlayerName=")) {
+    std::string_view name = rest.substr(13);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    registry.player_names_by_id[*pid] = std::string(name);
+    // The player's creation block holds its tags as the game began (or, on a rejoin, as they
+    // stand now); what the game has set on the name since is newer and stays.
+    for (const auto& [eid, block_pid] : registry.player_entity_pids) {
+      if (block_pid != *pid) continue;
+      if (const EntityRecord* player = registry.get_entity_by_id(eid)) {
+        registry.adopt_player_tags(name, player->tags);
+      }
+    }
+    _try_latch_from_player_blocks();
+  }
+  return true;
+}
+
+// 3. An entity created.
+BGK_PARSER_STEP bool PowerLogParser::_entity_created(std::string_view line,
+                                                     const lm::LiteralHits& hits) {
+  if (hits.full_create == lm::LiteralHits::npos) return false;
+  auto c = lm::full_entity_create(line, hits.full_create);
+  if (!c) return false;
+  EntityFields f;
+  f.card_id = c->card_id;
+  registry.upsert_entity(c->id, f);
+  _current_entity_id = c->id;
+  return true;
+}
+
+// 4. An entity updated: its card id always, the other fields only when not yet known.
+BGK_PARSER_STEP bool PowerLogParser::_entity_updated(std::string_view line,
+                                                     const lm::LiteralHits& hits) {
+  if (hits.full_update == lm::LiteralHits::npos) return false;
+  auto u = lm::full_entity_update(line, hits.full_update);
+  if (!u) return false;
+  const EntityRecord* known = registry.get_entity_by_id(u->d.id);
+  EntityFields f;
+  f.card_id = u->card_id;
+  if (!known || !known->name) f.name = real_name(u->d.name);
+  if (!known || !known->player) f.player = u->d.player;
+  if (!known || !known->zone) f.zone = u->d.zone;
+  if (!known || !known->zone_pos) f.zone_pos = u->d.zone_pos;
+  registry.upsert_entity(u->d.id, f);
+  _current_entity_id = u->d.id;
+  return true;
+}
+
+// 5. A tag change on a described entity; the descriptor shows the entity as it was before.
+BGK_PARSER_STEP bool PowerLogParser::_described_tag_change(std::string_view line,
+                                                           const lm::LiteralHits& hits,
+                                                           std::string_view printer) {
+  if (hits.tag_change_full == lm::LiteralHits::npos) return false;
+  auto t = lm::tag_change_full(line, hits.tag_change_full);
+  if (!t) return false;
+  const EntityRecord* known = registry.get_entity_by_id(t->d.id);
+  EntityFields f;
+  if (!known || !known->name) f.name = real_name(t->d.name);
+  if (!known || !known->card_id) f.card_id = t->d.card_id;
+  if (!known || !known->player) f.player = t->d.player;
+  if (!known || !known->zone) f.zone = t->d.zone;
+  if (!known || !known->zone_pos) f.zone_pos = t->d.zone_pos;
+  registry.upsert_entity(t->d.id, f);
+  TagId tag = registry.tag_names.intern(t->tag);
+  registry.set_tag(t->d.id, tag, t->value);
+  _handle_special_tag(t->d.id, tag, t->value);
+  if (is_power_printer(printer)) _current_entity_id.reset();
+  return true;
+}
+
+// 6. A tag change on an entity id, the game or a player by name.
+BGK_PARSER_STEP bool PowerLogParser::_tag_change(std::string_view line, const lm::LiteralHits& hits,
+                                                 std::string_view printer) {
+  if (hits.tag_change == lm::LiteralHits::npos) return false;
+  auto t = lm::tag_change_simple(line, hits.tag_change);
+  if (!t) return false;
+  if (common::all_digits(t->entity)) {
+    if (auto eid = lm::leading_number(t->entity)) registry.set_tag(*eid, t->tag, t->value);
+  } else if (t->entity == "GameEntity") {
+    _set_game_tag(t->tag, t->value);
+  } else {
+    _set_player_tag(t->entity, t->tag, t->value);
+  }
+  if (is_power_printer(printer)) _current_entity_id.reset();
+  return true;
+}
+
+// 7. A block tag line: after the prefix (or at the very start) it begins with white space.
+BGK_PARSER_STEP bool PowerLogParser::_block_tag(std::string_view body) {
+  auto it = lm::indent_tag(body);
+  if (!it) return false;
+  if (_current_entity_id) {
+    TagId tag = registry.tag_names.intern(it->tag);
+    int64_t eid = *_current_entity_id;
+    registry.set_tag(eid, tag, it->value);
+    _handle_special_tag(eid, tag, it->value);
+    if (_game_entity_id && eid == *_game_entity_id) _set_game_tag_from_block(it->tag, it->value);
+    if (tag == kHERO_ENTITY && registry.player_entity_pids.contains(eid)) {
+      _try_latch_from_player_blocks();
+    }
+  }
+  return true;
+}
+
+// The other headers that open a tag block; any other power line closes the open block.
+BGK_PARSER_STEP void PowerLogParser::_other_power_line(std::string_view printer,
+                                                       std::string_view body) {
+  if (!is_power_printer(printer) && !printer.empty()) return;
+  if (_handle_block_header(trim_left(body))) return;
+  if (!printer.empty()) _current_entity_id.reset();
+  watch_combat_block(registry, trim_left(body));
+}
+
 void PowerLogParser::parse_line(std::string_view line) {
   // One walk over the line tells which of the searching rules can apply at all, and where.
   const lm::LiteralHits hits = lm::find_literals(line);
-  constexpr size_t npos = lm::LiteralHits::npos;
-  // 1. A new game.
-  if (hits.create_game != npos) {
-    registry.reset_game();
-    _current_entity_id.reset();
-    _game_entity_id.reset();
-    return;
-  }
-  // 2. The game type.
-  if (hits.debug_game != npos) {
-    if (auto gt = lm::debug_game_type(line, hits.debug_game)) {
-      if (auto n = game_type_number(*gt)) registry.game_tags.set(kGAMETYPE, std::to_string(*n));
-      return;
-    }
-  }
+  if (_new_game(hits)) return;         // 1
+  if (_game_type(line, hits)) return;  // 2
   const lm::Prefixed pre = lm::split_prefix(line);
-  // The game's player-name lines, and the choice it offers.
-  if (pre.printer == "GameState.DebugPrintGame()") {
-    std::string_view body = pre.body;
-    if (body.starts_with("PlayerID=")) {
-      size_t used = 0;
-      auto pid = lm::leading_number(body.substr(9), &used);
-      std::string_view rest = body.substr(9 + used);
-      if (pid && rest.starts_with(", PlayerName=")) {
-        std::string_view name = rest.substr(13);
-        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-        registry.player_names_by_id[*pid] = std::string(name);
-        // The player's creation block holds its tags as the game began (or, on a rejoin, as they
-        // stand now); what the game has set on the name since is newer and stays.
-        for (const auto& [eid, block_pid] : registry.player_entity_pids) {
-          if (block_pid != *pid) continue;
-          if (const EntityRecord* player = registry.get_entity_by_id(eid)) {
-            registry.adopt_player_tags(name, player->tags);
-          }
-        }
-        _try_latch_from_player_blocks();
-      }
-      return;
-    }
-  }
+  if (_player_name(pre.printer, pre.body)) return;
   if (_handle_choice_line(pre.printer, pre.body)) return;
-  // 3. An entity created.
-  if (auto c = hits.full_create != npos ? lm::full_entity_create(line, hits.full_create)
-                                        : std::nullopt) {
-    EntityFields f;
-    f.card_id = c->card_id;
-    registry.upsert_entity(c->id, f);
-    _current_entity_id = c->id;
-    return;
-  }
-  // 4. An entity updated: its card id always, the other fields only when not yet known.
-  if (auto u = hits.full_update != npos ? lm::full_entity_update(line, hits.full_update)
-                                        : std::nullopt) {
-    const EntityRecord* known = registry.get_entity_by_id(u->d.id);
-    EntityFields f;
-    f.card_id = u->card_id;
-    if (!known || !known->name) f.name = real_name(u->d.name);
-    if (!known || !known->player) f.player = u->d.player;
-    if (!known || !known->zone) f.zone = u->d.zone;
-    if (!known || !known->zone_pos) f.zone_pos = u->d.zone_pos;
-    registry.upsert_entity(u->d.id, f);
-    _current_entity_id = u->d.id;
-    return;
-  }
-  // 5. A tag change on a described entity; the descriptor shows the entity as it was before.
-  if (auto t = hits.tag_change_full != npos ? lm::tag_change_full(line, hits.tag_change_full)
-                                            : std::nullopt) {
-    const EntityRecord* known = registry.get_entity_by_id(t->d.id);
-    EntityFields f;
-    if (!known || !known->name) f.name = real_name(t->d.name);
-    if (!known || !known->card_id) f.card_id = t->d.card_id;
-    if (!known || !known->player) f.player = t->d.player;
-    if (!known || !known->zone) f.zone = t->d.zone;
-    if (!known || !known->zone_pos) f.zone_pos = t->d.zone_pos;
-    registry.upsert_entity(t->d.id, f);
-    TagId tag = registry.tag_names.intern(t->tag);
-    registry.set_tag(t->d.id, tag, t->value);
-    _handle_special_tag(t->d.id, tag, t->value);
-    if (is_power_printer(pre.printer)) _current_entity_id.reset();
-    return;
-  }
-  // 6. A tag change on an entity id, the game or a player by name.
-  if (auto t =
-          hits.tag_change != npos ? lm::tag_change_simple(line, hits.tag_change) : std::nullopt) {
-    if (common::all_digits(t->entity)) {
-      if (auto eid = lm::leading_number(t->entity)) registry.set_tag(*eid, t->tag, t->value);
-    } else if (t->entity == "GameEntity") {
-      _set_game_tag(t->tag, t->value);
-    } else {
-      _set_player_tag(t->entity, t->tag, t->value);
-    }
-    if (is_power_printer(pre.printer)) _current_entity_id.reset();
-    return;
-  }
-  // 7. A block tag line: after the prefix (or at the very start) it begins with white space.
-  if (auto it = lm::indent_tag(pre.body)) {
-    if (_current_entity_id) {
-      TagId tag = registry.tag_names.intern(it->tag);
-      int64_t eid = *_current_entity_id;
-      registry.set_tag(eid, tag, it->value);
-      _handle_special_tag(eid, tag, it->value);
-      if (_game_entity_id && eid == *_game_entity_id) _set_game_tag_from_block(it->tag, it->value);
-      if (tag == kHERO_ENTITY && registry.player_entity_pids.contains(eid)) {
-        _try_latch_from_player_blocks();
-      }
-    }
-    return;
-  }
-  // The other headers that open a tag block; any other power line closes the open block.
-  if (is_power_printer(pre.printer) || pre.printer.empty()) {
-    if (_handle_block_header(trim_left(pre.body))) return;
-    if (!pre.printer.empty()) _current_entity_id.reset();
-    watch_combat_block(registry, trim_left(pre.body));
-  }
+  if (_entity_created(line, hits)) return;                     // 3
+  if (_entity_updated(line, hits)) return;                     // 4
+  if (_described_tag_change(line, hits, pre.printer)) return;  // 5
+  if (_tag_change(line, hits, pre.printer)) return;            // 6
+  if (_block_tag(pre.body)) return;                            // 7
+  _other_power_line(pre.printer, pre.body);
 }
 
 bool PowerLogParser::_handle_block_header(std::string_view body) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "hs_log_reader/entity_registry.h"
+#include "hs_log_reader/line_match.h"
 
 namespace hs_log_reader {
 
@@ -26,6 +27,18 @@ class PowerLogParser {
   std::optional<int64_t> _game_entity_id;
 
  private:
+  // The rules of `parse_line`, in its order: each tells whether it handled the line.
+  bool _new_game(const line_match::LiteralHits& hits);
+  bool _game_type(std::string_view line, const line_match::LiteralHits& hits);
+  bool _player_name(std::string_view printer, std::string_view body);
+  bool _entity_created(std::string_view line, const line_match::LiteralHits& hits);
+  bool _entity_updated(std::string_view line, const line_match::LiteralHits& hits);
+  bool _described_tag_change(std::string_view line, const line_match::LiteralHits& hits,
+                             std::string_view printer);
+  bool _tag_change(std::string_view line, const line_match::LiteralHits& hits,
+                   std::string_view printer);
+  bool _block_tag(std::string_view body);
+  void _other_power_line(std::string_view printer, std::string_view body);
   void _handle_special_tag(int64_t eid, TagId tag, std::string_view val);
   void _set_game_tag(std::string_view tag, std::string_view val);
   void _set_player_tag(std::string_view name, std::string_view tag, std::string_view val);

@@ -83,8 +83,9 @@ void HeadlessToolkit::on_page_loaded(WindowId id, std::function<void()> handler)
 }
 
 void HeadlessToolkit::run_event_loop() {
-  std::unique_lock lock(mu_);
-  cv_.wait(lock, [&] {
+  common::MutexLock lock(mu_);
+  // The predicate runs with mu_ held, which the analysis cannot see through the wait.
+  cv_.wait(lock.native(), [&]() NO_THREAD_SAFETY_ANALYSIS {
     for (const auto& [id, r] : records_) {
       if (!r.destroyed) return false;
     }
@@ -113,8 +114,8 @@ HeadlessToolkit::Record HeadlessToolkit::record(WindowId id) const {
 }
 
 void HeadlessToolkit::wait_for_scripts(WindowId id, size_t n) const {
-  std::unique_lock lock(mu_);
-  cv_.wait(lock, [&] { return find(id).scripts.size() >= n; });
+  common::MutexLock lock(mu_);
+  cv_.wait(lock.native(), [&]() NO_THREAD_SAFETY_ANALYSIS { return find(id).scripts.size() >= n; });
 }
 
 HeadlessToolkit::Record* HeadlessToolkit::find_open(const std::string& title) {
@@ -185,13 +186,13 @@ class HeadlessToolkit::Queue : public HotkeyQueue {
     return true;
   }
   std::optional<int> next() override {
-    std::unique_lock lock(tk_.mu_);
+    common::MutexLock lock(tk_.mu_);
     if (taken_) {
       taken_ = false;
       ++tk_.hotkeys_handled_;
       tk_.cv_.notify_all();
     }
-    tk_.cv_.wait(lock, [&] { return quit_ || !presses_.empty(); });
+    tk_.cv_.wait(lock.native(), [&] { return quit_ || !presses_.empty(); });
     if (quit_) return std::nullopt;
     int id = presses_.front();
     presses_.pop_front();
@@ -241,8 +242,8 @@ std::vector<int> HeadlessToolkit::registered_hotkeys() const {
 }
 
 void HeadlessToolkit::wait_hotkeys_handled(size_t n) const {
-  std::unique_lock lock(mu_);
-  cv_.wait(lock, [&] { return hotkeys_handled_ >= n; });
+  common::MutexLock lock(mu_);
+  cv_.wait(lock.native(), [&]() NO_THREAD_SAFETY_ANALYSIS { return hotkeys_handled_ >= n; });
 }
 
 }  // namespace platform

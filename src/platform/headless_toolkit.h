@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "common/mutex.h"
 #include "platform/window_toolkit.h"
 
 namespace platform {
@@ -38,7 +39,10 @@ class HeadlessToolkit : public WindowToolkit {
   void on_page_loaded(WindowId id, std::function<void()> handler) override;
   // Returns when the last window is gone; at once when there never was one.
   void run_event_loop() override;
-  std::optional<std::pair<int, int>> screen_size() const override { return screen_; }
+  std::optional<std::pair<int, int>> screen_size() const override {
+    std::lock_guard lock(mu_);
+    return screen_;
+  }
   bool stamp_tool_window(const std::string& title) override;
   bool set_click_through(const std::string& title, bool on) override;
   // Recorded, not done: the tests run inside one process.
@@ -53,7 +57,10 @@ class HeadlessToolkit : public WindowToolkit {
   void load_page(WindowId id);
   // Makes every later script run in this window fail with a WindowError.
   void fail_scripts(WindowId id, bool fail = true);
-  void set_screen_size(std::optional<std::pair<int, int>> size) { screen_ = size; }
+  void set_screen_size(std::optional<std::pair<int, int>> size) {
+    std::lock_guard lock(mu_);
+    screen_ = size;
+  }
   // A copy of the window's record (also of a destroyed one); throws WindowError when unknown.
   Record record(WindowId id) const;
   // Blocks until the window has received at least `n` scripts (no timeout: the caller's test
@@ -73,26 +80,26 @@ class HeadlessToolkit : public WindowToolkit {
   void wait_hotkeys_handled(size_t n) const;
 
  private:
-  Record& find(WindowId id);
-  Record* find_open(const std::string& title);
-  const Record& find(WindowId id) const;
+  Record& find(WindowId id) REQUIRES(mu_);
+  Record* find_open(const std::string& title) REQUIRES(mu_);
+  const Record& find(WindowId id) const REQUIRES(mu_);
 
-  mutable std::mutex mu_;
-  mutable std::condition_variable cv_;
-  std::map<WindowId, Record> records_;
-  std::map<WindowId, std::function<void()>> loaded_;
-  std::map<WindowId, bool> failing_;
-  WindowId next_ = 1;
-  ProcessLog process_;
-  bool fail_relaunch_ = false;
-  std::optional<std::pair<int, int>> screen_;
+  mutable common::Mutex mu_;
+  mutable std::condition_variable cv_;  // waited on with mu_ held
+  std::map<WindowId, Record> records_ GUARDED_BY(mu_);
+  std::map<WindowId, std::function<void()>> loaded_ GUARDED_BY(mu_);
+  std::map<WindowId, bool> failing_ GUARDED_BY(mu_);
+  WindowId next_ GUARDED_BY(mu_) = 1;
+  ProcessLog process_ GUARDED_BY(mu_);
+  bool fail_relaunch_ GUARDED_BY(mu_) = false;
+  std::optional<std::pair<int, int>> screen_ GUARDED_BY(mu_);
 
   class Queue;
   friend class Queue;
-  std::vector<Queue*> queues_;
-  std::vector<int> refused_;
-  std::vector<int> registered_;
-  size_t hotkeys_handled_ = 0;
+  std::vector<Queue*> queues_ GUARDED_BY(mu_);
+  std::vector<int> refused_ GUARDED_BY(mu_);
+  std::vector<int> registered_ GUARDED_BY(mu_);
+  size_t hotkeys_handled_ GUARDED_BY(mu_) = 0;
 };
 
 }  // namespace platform

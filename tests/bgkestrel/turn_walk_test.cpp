@@ -36,7 +36,7 @@ std::vector<Json> each_turn(const std::filesystem::path& log, const test_support
   hs::LogReader reader(o);
   std::vector<Json> out;
   bgkestrel::replay_each_turn(reader, log.string(), [&] {
-    if (auto s = reader.builder->snapshot()) out.push_back(s->to_json());
+    if (auto s = reader.replayed_snapshot()) out.push_back(s->to_json());
   });
   return out;
 }

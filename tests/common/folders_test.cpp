@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "common/os_text.h"
+#include "support/fake_env.h"
 #include "support/test_support.h"
 
 namespace common {
@@ -69,6 +70,56 @@ TEST(AppDataFolders, AbsentOffWindows) {
   EXPECT_FALSE(roaming_app_data_folder());
 }
 #endif
+
+// The same environment read as each system reads it: on any machine, through the fake.
+TEST(FolderSettings, FollowTheSystemTheEnvironmentIsFrom) {
+  struct Case {
+    const char* what;
+    bool windows;
+    std::vector<std::pair<const char*, const char*>> vars;
+    std::optional<fs::path> config;
+    std::optional<fs::path> fallback;
+  };
+  const fs::path factory = path_from_utf8("C:\\FACTORY_ROOT\\battlegrounds");
+  const Case cases[] = {
+      {"Windows: roaming folder, the factory fallback",
+       true,
+       {{"APPDATA", "D:\\Roaming"}, {"HOME", "/home/p"}},
+       fs::path("D:\\Roaming") / "bgkestrel",
+       factory},
+      {"Windows without APPDATA: under the profile",
+       true,
+       {{"USERPROFILE", "C:\\Users\\p"}},
+       fs::path("C:\\Users\\p") / "AppData" / "Roaming" / "bgkestrel",
+       factory},
+      {"Windows with nothing set", true, {}, std::nullopt, factory},
+      {"Windows, the fallback set",
+       true,
+       {{"BGKESTREL_FALLBACK_DIR", "%LOCALAPPDATA%\\dev"}, {"LOCALAPPDATA", "C:\\L"}},
+       std::nullopt,
+       fs::path("C:\\L\\dev")},
+#ifndef _WIN32  // "/xdg" is no absolute path to a Windows build
+      {"POSIX: XDG first, no fallback",
+       false,
+       {{"XDG_CONFIG_HOME", "/xdg"}, {"HOME", "/home/p"}, {"APPDATA", "D:\\Roaming"}},
+       fs::path("/xdg") / "bgkestrel",
+       std::nullopt},
+      {"POSIX: a relative XDG is passed over",
+       false,
+       {{"XDG_CONFIG_HOME", "rel"}, {"HOME", "/home/p"}},
+       fs::path("/home/p") / ".config" / "bgkestrel",
+       std::nullopt},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::FakeEnv env;
+    env.set_windows(c.windows);
+    for (const auto& [k, v] : c.vars) env.set_var(k, v);
+    EXPECT_EQ(user_config_folder(env), c.config);
+    EXPECT_EQ(fallback_folder(env), c.fallback);
+  }
+}
 
 using test_support::TempDir;
 

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "hs_log_reader/log_reader.h"
+#include "support/fake_env.h"
+#include "support/stdout_capture.h"
 #include "support/test_support.h"
 
 namespace hs_log_reader {
@@ -19,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test_support::append_file;
+using test_support::StdoutCapture;
 using test_support::TempDir;
 using test_support::write_file;
 
@@ -76,36 +79,6 @@ void make_sparse(const fs::path& p, std::uintmax_t size,
     f.write(text.data(), static_cast<std::streamsize>(text.size()));
   }
 }
-
-// Sends standard output to a file for the life of the object, so the console lines of the
-// reader's thread can be read while it runs. Echoes them when the test has failed.
-class StdoutCapture {
- public:
-  explicit StdoutCapture(fs::path file) : file_(std::move(file)) {
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-#ifdef O_BINARY
-    // Lines as the program writes them: LF alone, as on every system.
-    int fd = open(file_.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_BINARY, 0600);
-#else
-    int fd = open(file_.string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-#endif
-    dup2(fd, STDOUT_FILENO);
-    close(fd);
-  }
-  ~StdoutCapture() {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-    if (testing::Test::HasFailure()) std::cout << "console while capturing:\n" << text();
-  }
-  std::string text() const { return test_support::read_file(file_); }
-  bool has(std::string_view s) const { return text().find(s) != std::string::npos; }
-
- private:
-  fs::path file_;
-  int saved_ = -1;
-};
 
 // Polls until `cond` holds or the deadline passes; the reader's thread only needs to catch up.
 template <typename Cond>
@@ -204,20 +177,33 @@ TEST_F(LogReaderThreadTest, AppendedLinesShowInTheNextSnapshot) {
 }
 
 TEST_F(LogReaderThreadTest, HalfWrittenLineWaitsForItsLineBreak) {
-  write_file(log_path(), game_start(50, 2, 5));
-  LogReader reader(options(log_path()));
+  // The log in memory: the polls are steps of the fake clock, not sleeps.
+  test_support::FakeEnv env;
+  env.write(log_path(), game_start(50, 2, 5));
+  LogReaderOptions o = options(log_path());
+  o.env = &env;
+  LogReader reader(o);
   reader.start();
-  ASSERT_TRUE(eventually([&] { return gold_of(reader) == 5; }));
+  ASSERT_TRUE(env.wait_for_sleep(1));  // at the end of the log
+  ASSERT_EQ(gold_of(reader), 5);
 
   // "…value=1" now and "2" later: parsed apart, the gold would read 1 and then stay there.
   std::string line = gold(12);
   std::string head = line.substr(0, line.size() - 2);
   ASSERT_TRUE(head.ends_with("value=1"));
-  append_file(log_path(), head);
-  std::this_thread::sleep_for(200ms);  // many polls of the reader
+  env.append(log_path(), head);
+  for (int poll = 0; poll < 5; ++poll) {
+    uint64_t next = env.sleeps_begun() + 1;
+    env.advance(o.poll_interval);
+    ASSERT_TRUE(env.wait_for_sleep(next));
+  }
   EXPECT_EQ(gold_of(reader), 5);
-  append_file(log_path(), "2\n");
-  EXPECT_TRUE(eventually([&] { return gold_of(reader) == 12; }));
+  env.append(log_path(), "2\n");
+  uint64_t next = env.sleeps_begun() + 1;
+  env.advance(o.poll_interval);
+  ASSERT_TRUE(env.wait_for_sleep(next));
+  EXPECT_EQ(gold_of(reader), 12);
+  reader.stop();
 }
 
 TEST_F(LogReaderThreadTest, TruncatedLogIsReadAgainFromItsStartAndKeepsTheRegistry) {
@@ -615,12 +601,11 @@ TEST(EnterLog, OnlyLogsLargerThan50MillionBytesAreEnteredAtTheirLatestGame) {
     fs::path p = dir / "Power.log";
     std::uintmax_t line_at = c.size - 1000;
     make_sparse(p, c.size, {{line_at - 1, "\n" + line}});
-    std::FILE* f = std::fopen(p.string().c_str(), "rb");
+    auto f = common::Env::real().open_for_tail(p, nullptr);
     ASSERT_NE(f, nullptr);
     std::uintmax_t expected = c.expected == kAtLine ? line_at : c.expected;
-    EXPECT_EQ(_enter_log(f, p, c.start_at_end), expected);
-    EXPECT_EQ(static_cast<std::uintmax_t>(ftello(f)), expected);
-    std::fclose(f);
+    EXPECT_EQ(_enter_log(*f, p, c.start_at_end), expected);
+    EXPECT_EQ(f->position(), expected);
   }
 }
 
@@ -630,11 +615,11 @@ TEST(EnterLog, LargeLogWithoutAGameStartIsEnteredAtItsEnd) {
   const std::uintmax_t size = kLargeLogBytes + 500;
   make_sparse(p, size, {{0, filler(300)}, {size - 1, "\n"}});
   StdoutCapture console(dir / "console.txt");
-  std::FILE* f = std::fopen(p.string().c_str(), "rb");
+  auto f = common::Env::real().open_for_tail(p, nullptr);
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(_enter_log(f, p, true), size);
-  EXPECT_EQ(static_cast<std::uintmax_t>(ftello(f)), size);
-  std::fclose(f);
+  EXPECT_EQ(_enter_log(*f, p, true), size);
+  EXPECT_EQ(f->position(), size);
+  f.reset();
   EXPECT_TRUE(console.has("WARNING: no CREATE_GAME"));
 }
 
@@ -718,13 +703,13 @@ TEST(SeekToRecentCreateGame, FindsTheLineOfTheLastGameStart) {
     std::string out;
     {
       StdoutCapture console(dir / "console.txt");
-      std::FILE* f = std::fopen(p.string().c_str(), "rb");
+      auto f = common::Env::real().open_for_tail(p, nullptr);
       ASSERT_NE(f, nullptr);
-      got = _seek_to_recent_create_game(f, p);
+      got = _seek_to_recent_create_game(*f, p);
       if (got) {
-        EXPECT_EQ(static_cast<std::uintmax_t>(ftello(f)), *got);
+        EXPECT_EQ(f->position(), *got);
       }
-      std::fclose(f);
+      f.reset();
       out = console.text();
     }
     EXPECT_EQ(got, c.expected);

@@ -74,11 +74,11 @@ TEST_P(RealGame, EveryRecruitTurnShowsItsTierGoldTurnAndPhase) {
     if (auto t = line_match::tag_change_simple(line);
         t && t->entity == "GameEntity" && t->tag == "TURN") {
       if (auto v = common::read_int(t->value)) {
-        if (auto s = reader_->builder->snapshot()) before_turn.insert_or_assign(*v, *s);
+        if (auto s = reader_->replayed_snapshot()) before_turn.insert_or_assign(*v, *s);
       }
     }
     if (line.find("GameState.SendChoices() - id=") != std::string_view::npos) {
-      auto s = reader_->builder->snapshot();
+      auto s = reader_->replayed_snapshot();
       size_t at = line.find("id=") + 3;
       auto id = line_match::leading_number(line.substr(at));
       if (s && id && s->discover_event.status == "active") {
@@ -86,7 +86,7 @@ TEST_P(RealGame, EveryRecruitTurnShowsItsTierGoldTurnAndPhase) {
       }
     }
   });
-  auto final_state = reader_->builder->snapshot();
+  auto final_state = reader_->replayed_snapshot();
   ASSERT_TRUE(final_state.has_value());
   int checked = 0;
   for (const auto& turn : truth_["turns"]) {

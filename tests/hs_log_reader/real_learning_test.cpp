@@ -28,7 +28,8 @@ class RealLearning : public ::testing::Test {
     reader_.emplace(o);
     size_t lines = 0;
     auto look = [&] {
-      for (auto& c : learner_.observe(reader_->registry)) every_update_.push_back(std::move(c));
+      for (auto& c : learner_.observe(reader_->replayed_registry()))
+        every_update_.push_back(std::move(c));
     };
     reader_->replay_lines(log_, [&](std::string_view) {
       if (++lines % kLearnEveryLines == 0) look();
@@ -84,15 +85,15 @@ TEST_F(RealLearning, ACardTakenOutOfTheDataIsLearnedWithItsTrueFacts) {
 
 TEST_F(RealLearning, ABuffedBoardCopyTeachesNothingWrong) {
   // The final board's Murloc Tidecaller grew with every Murloc summoned: enchantments on it.
-  const EntityRecord* grown = reader_->registry.get_entity_by_id(2361);
+  const EntityRecord* grown = reader_->replayed_registry().get_entity_by_id(2361);
   ASSERT_NE(grown, nullptr);
   ASSERT_EQ(grown->card_id.value_or(""), "EX1_509");
   EXPECT_NE(grown->tags.value(kATK), "1") << "the board copy is buffed at the end of the game";
   // Put back on the board as it stood during the game, the grown copy teaches a fresh learner
   // nothing: its enchantments are on it.
-  reader_->registry.get_entity_by_id(2361)->zone = "PLAY";
+  reader_->replayed_registry().get_entity_by_id(2361)->zone = "PLAY";
   CardLearner fresh;
-  for (const auto& l : fresh.observe(reader_->registry)) {
+  for (const auto& l : fresh.observe(reader_->replayed_registry())) {
     EXPECT_NE(l.card_id, "EX1_509") << l.atk << "/" << l.health << " from the " << l.seen_in;
   }
   const auto& c = learner_.cards().at("EX1_509");

@@ -194,7 +194,9 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
   std::vector<std::string> env_entries;
   for (char** e = environ; *e; ++e) env_entries.emplace_back(*e);
   for (const auto& [name, value] : options.env) {
-    std::erase_if(env_entries, [&](const std::string& e) { return same_name(e, name); });
+    // A structured binding is captured by name only from clang 16 on.
+    const std::string& key = name;
+    std::erase_if(env_entries, [&](const std::string& e) { return same_name(e, key); });
     if (value) env_entries.push_back(name + "=" + *value);
   }
   std::vector<char*> envp;

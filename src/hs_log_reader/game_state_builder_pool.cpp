@@ -53,6 +53,7 @@ OrderedTextMap<int64_t> GameStateBuilder::_scan_pool_depletion() {
   OrderedTextMap<int64_t> out;
   std::unordered_map<std::string, size_t> index;
   int64_t total = 0, wrong_zone = 0, bartender = 0, not_minion = 0, counted = 0;
+  const bool trace = tracer_->traces_depletion();
   std::vector<std::string> samples;
   for (const auto& e : r.entities()) {
     ++total;
@@ -77,32 +78,14 @@ OrderedTextMap<int64_t> GameStateBuilder::_scan_pool_depletion() {
       ++out[it->second].second;
     }
     ++counted;
-    if (samples.size() < 15) {
+    if (trace && samples.size() < 15) {
       samples.push_back("  counted: " + df::q(name) + " cid=" + std::string(c) + " zone=" +
                         *e.zone + " pid=" + df::opt_int(e.player) + " eid=" + std::to_string(e.id));
     }
   }
-  if (common::diag_switch("BGKESTREL_DEPLETION_DEBUG")) {
-    auto path = diag_.resource / "bg_depletion_debug.txt";
-    std::optional<std::uintmax_t> cap = common::kDiagFileCap;
-    if (!_dbg_last_game_num || *_dbg_last_game_num != r.game_number) {
-      _dbg_last_game_num = r.game_number;
-      common::empty_diag_file(path);
-      cap.reset();
-    }
-    std::vector<std::string> lines;
-    lines.push_back("===== depletion scan: total_entities=" + std::to_string(total) +
-                    " wrong_zone=" + std::to_string(wrong_zone) + " bartender_excluded=" +
-                    std::to_string(bartender) + " not_minion_cardid=" + std::to_string(not_minion) +
-                    " counted=" + std::to_string(counted) + " bartender_pid=" + df::opt_int(b) +
-                    " distinct_names=" + std::to_string(out.size()) + " =====");
-    if (counted == 0) {
-      lines.push_back(
-          "  (nothing was counted this poll — check wrong_zone/bartender_excluded/"
-          "not_minion_cardid above for where everything got filtered out)");
-    }
-    lines.insert(lines.end(), samples.begin(), samples.end());
-    common::append_diag_lines(path, lines, cap);
+  if (trace) {
+    tracer_->pool_depletion(
+        r, {total, wrong_zone, bartender, not_minion, counted, b, out.size(), std::move(samples)});
   }
   return out;
 }

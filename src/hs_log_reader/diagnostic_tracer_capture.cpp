@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "hs_log_reader/card_identity.h"
 #include "hs_log_reader/diag_format.h"
+#include "hs_log_reader/diagnostic_tracer.h"
 #include "hs_log_reader/game_state_builder.h"
 #include "hs_log_reader/tag_math.h"
 
@@ -43,42 +44,58 @@ std::string py_dict(const OrderedTextMap<int64_t>& m) {
 
 std::string upper(const std::string& s) { return common::to_upper_ascii(s); }
 
+// One step of the capture: a failure inside it is written as one line with `err_prefix`, and
+// the capture goes on with the next step.
+void section(std::vector<std::string>& out, const char* err_prefix,
+             const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const std::exception& ex) {
+    out.push_back(std::string(err_prefix) + ex.what());
+  }
+}
+
+std::string name_of(const TraceContext& c, const EntityRecord& e) {
+  return _resolve_card_name(c.ref, e, &c.registry);
+}
+
 }  // namespace
 
-void GameStateBuilder::_shop_debug_capture(const MatchSnapshot& s, const Pass& p) {
-  if (!common::diag_switch("BGKESTREL_SHOP_DEBUG")) return;
-  EntityRegistry& r = registry;
-  const std::string* turn_tag = r.game_tags.get(kTURN);
+void DiagnosticTracer::shop_capture(const TraceContext& c) {
+  if (!on_.shop_debug) return;
+  const std::string* turn_tag = c.registry.game_tags.get(kTURN);
   std::optional<std::string> turn_now =
       turn_tag ? std::optional<std::string>(*turn_tag) : std::nullopt;
   bool write = false;
-  if (turn_now != r._dbg_last_turn) {
-    r._dbg_last_turn = turn_now;
-    r._dbg_combat_writes = 0;
+  if (turn_now != capture_turn_) {
+    capture_turn_ = turn_now;
+    capture_combat_writes_ = 0;
     write = true;
-  } else if (s.phase == "combat" && r._dbg_combat_writes < 6) {
-    ++r._dbg_combat_writes;
+  } else if (c.snapshot.phase == "combat" && capture_combat_writes_ < 6) {
+    ++capture_combat_writes_;
     write = true;
   }
   if (!write) return;
 
   std::vector<std::string> L;
-  auto section = [&](const char* err_prefix, const std::function<void()>& body) {
-    try {
-      body();
-    } catch (const std::exception& ex) {
-      L.push_back(std::string(err_prefix) + ex.what());
-    }
-  };
-  auto name_of = [&](const EntityRecord& e) { return _resolve_card_name(ref(), e, &r); };
-  const std::string friendly = r.friendly_name.value_or("");
+  section(L, "  shop_debug error: ", [&] { _capture_entities(c, L); });
+  section(L, "  tier_debug error: ", [&] { _capture_tiers(c, L); });
+  section(L, "  bartender_hand_probe error: ", [&] { _capture_bartender_hand(c, L); });
+  section(L, "  next_opponent_probe error: ", [&] { _capture_next_opponent(c, L); });
+  common::append_diag_lines(folders_.resource / "bg_debug_capture.txt", L, common::kDiagFileCap);
+}
 
-  section("  shop_debug error: ", [&] {
+void DiagnosticTracer::_capture_entities(const TraceContext& c, std::vector<std::string>& L) {
+  const EntityRegistry& r = c.registry;
+  const SnapshotPass& p = c.pass;
+  const MatchSnapshot& s = c.snapshot;
+  const std::string* turn_tag = r.game_tags.get(kTURN);
+  {
     std::vector<const EntityRecord*> play, bgmin;
     for (const auto& e : r.entities()) {
       if (in_zone(e, "PLAY")) play.push_back(&e);
-      std::string c = cid_text(e);
-      if (_is_bg_minion_cardid(c) || c.starts_with("TB_BaconShop")) bgmin.push_back(&e);
+      std::string cid = cid_text(e);
+      if (_is_bg_minion_cardid(cid) || cid.starts_with("TB_BaconShop")) bgmin.push_back(&e);
     }
     L.push_back("===== snapshot turn_tag=" + df::tag_text(turn_tag) + " friendly_pid=" +
                 std::to_string(p.friendly_pid) + " bartender_pid=" + df::opt_int(p.bartender_pid) +
@@ -99,7 +116,7 @@ void GameStateBuilder::_shop_debug_capture(const MatchSnapshot& s, const Pass& p
     });
     for (const EntityRecord* e : play) {
       L.push_back("  PLAY pid=" + df::opt_int(e->player) + " zpos=" + df::opt_int(e->zone_pos) +
-                  " cid=" + cid_text(*e) + " name=" + name_of(*e));
+                  " cid=" + cid_text(*e) + " name=" + name_of(c, *e));
     }
     std::stable_sort(bgmin.begin(), bgmin.end(), [](const EntityRecord* a, const EntityRecord* b) {
       return std::tuple(a->zone.value_or(""), a->player.value_or(99), a->zone_pos.value_or(99)) <
@@ -108,11 +125,15 @@ void GameStateBuilder::_shop_debug_capture(const MatchSnapshot& s, const Pass& p
     for (const EntityRecord* e : bgmin) {
       L.push_back("  BGMIN zone=" + df::opt_text(e->zone) + " pid=" + df::opt_int(e->player) +
                   " zpos=" + df::opt_int(e->zone_pos) + " cid=" + cid_text(*e) +
-                  " name=" + name_of(*e));
+                  " name=" + name_of(c, *e));
     }
-  });
+  }
+}
 
-  section("  tier_debug error: ", [&] {
+void DiagnosticTracer::_capture_tiers(const TraceContext& c, std::vector<std::string>& L) {
+  const EntityRegistry& r = c.registry;
+  const std::string friendly = r.friendly_name.value_or("");
+  {
     std::vector<std::string> keys;
     for (const auto& row : r.player_tags) keys.push_back(row.name);
     L.push_back("  TIER friendly_name=" + df::q(friendly) +
@@ -128,10 +149,14 @@ void GameStateBuilder::_shop_debug_capture(const MatchSnapshot& s, const Pass& p
                   " PLAYER_TECH_LEVEL=" + tv(row.tags, kPLAYER_TECH_LEVEL) +
                   " hero_entity=" + tv(row.tags, kHERO_ENTITY) + " hero_tech_level=" + hero_tl);
     }
-    L.push_back("  TIER _build_all_player_tiers result=" + py_dict(_build_all_player_tiers()));
-  });
+    L.push_back("  TIER _build_all_player_tiers result=" + py_dict(c.builder.all_player_tiers()));
+  }
+}
 
-  section("  bartender_hand_probe error: ", [&] {
+void DiagnosticTracer::_capture_bartender_hand(const TraceContext& c, std::vector<std::string>& L) {
+  const EntityRegistry& r = c.registry;
+  const SnapshotPass& p = c.pass;
+  {
     L.push_back("  ---- BARTENDER-HAND FULL-TAG PROBE (bartender_pid=" +
                 df::opt_int(p.bartender_pid) + ") ----");
     size_t count = 0;
@@ -141,14 +166,19 @@ void GameStateBuilder::_shop_debug_capture(const MatchSnapshot& s, const Pass& p
       for (const EntityRecord* e : r.all_in_zone_for_player("HAND", *p.bartender_pid)) {
         ++count;
         L.push_back("    BH id=" + std::to_string(e->id) + " zpos=" + df::opt_int(e->zone_pos) +
-                    " cid=" + cid_text(*e) + " name=" + name_of(*e) + " | " +
+                    " cid=" + cid_text(*e) + " name=" + name_of(c, *e) + " | " +
                     sorted_tags(r, e->tags));
       }
     }
     L.push_back("  ---- HAND entities under bartender_pid: " + std::to_string(count) + " ----");
-  });
+  }
+}
 
-  section("  next_opponent_probe error: ", [&] {
+void DiagnosticTracer::_capture_next_opponent(const TraceContext& c, std::vector<std::string>& L) {
+  const EntityRegistry& r = c.registry;
+  const SnapshotPass& p = c.pass;
+  const std::string friendly = r.friendly_name.value_or("");
+  {
     L.push_back("  ---- ANOMALY+TRINKET FULL-TAG PROBE ----");
     size_t found = 0;
     for (const auto& e : r.entities()) {
@@ -171,7 +201,7 @@ void GameStateBuilder::_shop_debug_capture(const MatchSnapshot& s, const Pass& p
       ++found;
       L.push_back(std::string("    ") + kind + " zone=" + e.zone.value_or("?") +
                   " pid=" + (e.player ? std::to_string(*e.player) : "?") + " cid=" + cid_text(e) +
-                  " name=" + name_of(e) + " | " + sorted_tags(r, e.tags));
+                  " name=" + name_of(c, e) + " | " + sorted_tags(r, e.tags));
     }
     L.push_back("  ---- anomaly/trinket entities found: " + std::to_string(found) + " ----");
 
@@ -184,14 +214,14 @@ void GameStateBuilder::_shop_debug_capture(const MatchSnapshot& s, const Pass& p
     L.push_back("  ---- NEXT-OPPONENT PROBE ----");
     L.push_back("    NEXT_OPPONENT_PLAYER_ID = " + nop_q);
     L.push_back("    friendly_name = " + df::q(friendly));
-    if (!nop_text.empty() && (r._no_pid_history.empty() || r._no_pid_history.back() != nop_text)) {
-      r._no_pid_history.push_back(nop_text);
+    if (!nop_text.empty() && (next_opp_history_.empty() || next_opp_history_.back() != nop_text)) {
+      next_opp_history_.push_back(nop_text);
     }
     std::vector<std::string> last8(
-        r._no_pid_history.end() - std::min<size_t>(8, r._no_pid_history.size()),
-        r._no_pid_history.end());
+        next_opp_history_.end() - std::min<size_t>(8, next_opp_history_.size()),
+        next_opp_history_.end());
     L.push_back("    NEXT_OPP_PID_HISTORY = " + df::list_q(last8));
-    L.push_back("    (len=" + std::to_string(r._no_pid_history.size()) + " unique changes seen)");
+    L.push_back("    (len=" + std::to_string(next_opp_history_.size()) + " unique changes seen)");
     L.push_back("    players (name | HERO_ENTITY | hero.PLAYER_ID | hero.cid):");
     for (const auto& pr : r.player_tags) {
       if (common::all_digits(pr.name)) continue;
@@ -204,70 +234,73 @@ void GameStateBuilder::_shop_debug_capture(const MatchSnapshot& s, const Pass& p
     }
     L.push_back("  ---- end next-opponent probe ----");
 
-    section("    duos_team_probe error: ", [&] {
-      L.push_back("  ---- DUOS TEAM PROBE ----");
-      L.push_back("    next_opp_pid=" + nop_q);
-      L.push_back(
-          "    hero entities (eid | PLAYER_ID | LEADERBOARD_PLACE | NEXT_OPP | name | cid):");
-      std::vector<const EntityRecord*> heroes, with_pid;
-      for (const auto& e : r.entities()) {
-        if (!e.tags.has(kPLAYER_ID)) continue;
-        with_pid.push_back(&e);
-        if (cid_text(e).find("HERO") != std::string::npos) heroes.push_back(&e);
-      }
-      auto pid_num = [](const EntityRecord* e) {
-        std::string_view v = e->tags.value(kPLAYER_ID);
-        return common::all_digits(v) ? common::read_int_or(v, 999) : 999;
-      };
-      std::stable_sort(heroes.begin(), heroes.end(), [&](const auto* a, const auto* b) {
-        return std::pair(pid_num(a), a->id) < std::pair(pid_num(b), b->id);
-      });
-      for (const EntityRecord* e : heroes) {
-        L.push_back("      eid=" + std::to_string(e->id) + " pid=" + tv(e->tags, kPLAYER_ID) +
-                    " place=" + tv(e->tags, kPLAYER_LEADERBOARD_PLACE) +
-                    " next_opp=" + tv(e->tags, kNEXT_OPPONENT_PLAYER_ID) + " | " + name_of(*e) +
-                    " | " + cid_text(*e));
-      }
-      L.push_back("    [LETHAL PROBE] entities w/ PLAYER_ID tag — HP/DMG/ARMOR:");
-      std::stable_sort(with_pid.begin(), with_pid.end(),
-                       [](const auto* a, const auto* b) { return a->id < b->id; });
-      auto num = [](const TagMap& t, TagId id) { return common::read_int_or(t.value(id), 0); };
-      for (const EntityRecord* e : with_pid) {
-        int64_t net = tag_math::add(tag_math::sub(num(e->tags, kHEALTH), num(e->tags, kDAMAGE)),
-                                    num(e->tags, kARMOR));
-        std::string line = "      eid=" + std::to_string(e->id) +
-                           " PLAYER_ID=" + tv(e->tags, kPLAYER_ID) +
-                           " HEALTH=" + tv(e->tags, kHEALTH) + " DAMAGE=" + tv(e->tags, kDAMAGE) +
-                           " ARMOR=" + tv(e->tags, kARMOR) + " net=" + std::to_string(net) + " | " +
-                           name_of(*e) + " " + cid_text(*e);
-        if (net <= 0) line += "  <<< NET<=0 LETHAL";
-        L.push_back(line);
-      }
-      L.push_back("    [LETHAL PROBE] non-player entities with DAMAGE>0:");
-      int shown = 0;
-      for (const auto& e : r.entities()) {
-        if (e.tags.has(kPLAYER_ID) || num(e.tags, kDAMAGE) <= 0) continue;
-        if (shown == 30) {
-          L.push_back("      ... (capped at 30)");
-          break;
-        }
-        ++shown;
-        L.push_back("      eid=" + std::to_string(e.id) + " DAMAGE=" + tv(e.tags, kDAMAGE) +
-                    " HEALTH=" + tv(e.tags, kHEALTH) +
-                    " ctrl=" + (e.player ? std::to_string(*e.player) : "?") + " | " + name_of(e) +
-                    " " + cid_text(e));
-      }
-      L.push_back("    player_tags places:");
-      for (const auto& pr : r.player_tags) {
-        if (common::all_digits(pr.name)) continue;
-        L.push_back("      " + pr.name + " | PLAYER_ID=" + tv(pr.tags, kPLAYER_ID) +
-                    " | place=" + tv(pr.tags, kPLAYER_LEADERBOARD_PLACE));
-      }
-      L.push_back("  ---- end duos team probe ----");
-    });
-  });
+    section(L, "    duos_team_probe error: ", [&] { _capture_duos_team(c, nop_q, L); });
+  }
+}
 
-  common::append_diag_lines(diag_.resource / "bg_debug_capture.txt", L, common::kDiagFileCap);
+void DiagnosticTracer::_capture_duos_team(const TraceContext& c, const std::string& nop_q,
+                                          std::vector<std::string>& L) {
+  const EntityRegistry& r = c.registry;
+  {
+    L.push_back("  ---- DUOS TEAM PROBE ----");
+    L.push_back("    next_opp_pid=" + nop_q);
+    L.push_back("    hero entities (eid | PLAYER_ID | LEADERBOARD_PLACE | NEXT_OPP | name | cid):");
+    std::vector<const EntityRecord*> heroes, with_pid;
+    for (const auto& e : r.entities()) {
+      if (!e.tags.has(kPLAYER_ID)) continue;
+      with_pid.push_back(&e);
+      if (cid_text(e).find("HERO") != std::string::npos) heroes.push_back(&e);
+    }
+    auto pid_num = [](const EntityRecord* e) {
+      std::string_view v = e->tags.value(kPLAYER_ID);
+      return common::all_digits(v) ? common::read_int_or(v, 999) : 999;
+    };
+    std::stable_sort(heroes.begin(), heroes.end(), [&](const auto* a, const auto* b) {
+      return std::pair(pid_num(a), a->id) < std::pair(pid_num(b), b->id);
+    });
+    for (const EntityRecord* e : heroes) {
+      L.push_back("      eid=" + std::to_string(e->id) + " pid=" + tv(e->tags, kPLAYER_ID) +
+                  " place=" + tv(e->tags, kPLAYER_LEADERBOARD_PLACE) +
+                  " next_opp=" + tv(e->tags, kNEXT_OPPONENT_PLAYER_ID) + " | " + name_of(c, *e) +
+                  " | " + cid_text(*e));
+    }
+    L.push_back("    [LETHAL PROBE] entities w/ PLAYER_ID tag — HP/DMG/ARMOR:");
+    std::stable_sort(with_pid.begin(), with_pid.end(),
+                     [](const auto* a, const auto* b) { return a->id < b->id; });
+    auto num = [](const TagMap& t, TagId id) { return common::read_int_or(t.value(id), 0); };
+    for (const EntityRecord* e : with_pid) {
+      int64_t net = tag_math::add(tag_math::sub(num(e->tags, kHEALTH), num(e->tags, kDAMAGE)),
+                                  num(e->tags, kARMOR));
+      std::string line = "      eid=" + std::to_string(e->id) +
+                         " PLAYER_ID=" + tv(e->tags, kPLAYER_ID) +
+                         " HEALTH=" + tv(e->tags, kHEALTH) + " DAMAGE=" + tv(e->tags, kDAMAGE) +
+                         " ARMOR=" + tv(e->tags, kARMOR) + " net=" + std::to_string(net) + " | " +
+                         name_of(c, *e) + " " + cid_text(*e);
+      if (net <= 0) line += "  <<< NET<=0 LETHAL";
+      L.push_back(line);
+    }
+    L.push_back("    [LETHAL PROBE] non-player entities with DAMAGE>0:");
+    int shown = 0;
+    for (const auto& e : r.entities()) {
+      if (e.tags.has(kPLAYER_ID) || num(e.tags, kDAMAGE) <= 0) continue;
+      if (shown == 30) {
+        L.push_back("      ... (capped at 30)");
+        break;
+      }
+      ++shown;
+      L.push_back("      eid=" + std::to_string(e.id) + " DAMAGE=" + tv(e.tags, kDAMAGE) +
+                  " HEALTH=" + tv(e.tags, kHEALTH) +
+                  " ctrl=" + (e.player ? std::to_string(*e.player) : "?") + " | " + name_of(c, e) +
+                  " " + cid_text(e));
+    }
+    L.push_back("    player_tags places:");
+    for (const auto& pr : r.player_tags) {
+      if (common::all_digits(pr.name)) continue;
+      L.push_back("      " + pr.name + " | PLAYER_ID=" + tv(pr.tags, kPLAYER_ID) +
+                  " | place=" + tv(pr.tags, kPLAYER_LEADERBOARD_PLACE));
+    }
+    L.push_back("  ---- end duos team probe ----");
+  }
 }
 
 }  // namespace hs_log_reader

@@ -1,5 +1,5 @@
 // The friendly board and hand, the bartender and the shop latch, trinkets, buddies and
-// Timewarp offers, with their console traces.
+// Timewarp offers.
 #include <algorithm>
 #include <map>
 
@@ -27,17 +27,6 @@ bool offer_zone(const EntityRecord& e) {
   return zone_is(e, "HAND") || (zone_is(e, "PLAY") && e.zone_pos && *e.zone_pos > 0);
 }
 
-std::string tags_repr(const EntityRegistry& r, const TagMap& t) {
-  std::string out = "{";
-  bool first = true;
-  for (const auto& [k, v] : t.items()) {
-    if (!first) out += ", ";
-    first = false;
-    out += df::q(r.tag_names.name(k)) + ": " + df::q(v);
-  }
-  return out + "}";
-}
-
 }  // namespace
 
 void GameStateBuilder::_board_and_hand(MatchSnapshot& s, const Pass& p) {
@@ -60,30 +49,7 @@ void GameStateBuilder::_board_and_hand(MatchSnapshot& s, const Pass& p) {
     if (_is_ui_entity(*e) || _is_hero_card(ref(), c) || is_pending_reward_cardid(c)) continue;
     s.hand.push_back({_resolve_card_name(ref(), *e, &r), _extract_minion_stats(*e)});
   }
-  if (s.mode == "duos") _duos_trace(s, p);
-}
-
-void GameStateBuilder::_duos_trace(const MatchSnapshot& s, const Pass& p) {
-  if (!common::diag_switch("BG_KESTREL_DUOS_DEBUG")) return;
-  try {
-    auto in_play = registry.all_in_zone_for_player("PLAY", p.friendly_pid);
-    common::console_line("[duos_diag] turn=" + std::to_string(s.turn) +
-                         " friendly_pid=" + std::to_string(p.friendly_pid) +
-                         " friendly_in_play_count=" + std::to_string(in_play.size()));
-    for (const EntityRecord* e : in_play) {
-      std::string_view c = cid_of(*e);
-      std::string kind = (_is_ui_card(c) || _is_hero_card(ref(), c)) ? "ui/hero"
-                         : (e->zone_pos.value_or(-1) == 0)           ? "slot0"
-                                                                     : "BOARD";
-      common::console_line(
-          "[duos_diag]   eid=" + std::to_string(e->id) + " player=" + df::opt_int(e->player) +
-          " zone_pos=" + df::opt_int(e->zone_pos) + " kind=" + kind + " cid=" + std::string(c) +
-          " name=" + df::q(_resolve_card_name(ref(), *e, &registry)) +
-          " tags=" + tags_repr(registry, e->tags));
-    }
-  } catch (const std::exception& ex) {
-    common::console_line(std::string("[duos_diag] ERROR: ") + ex.what());
-  }
+  if (s.mode == "duos") tracer_->duos_board(_trace(s, p));
 }
 
 void GameStateBuilder::_bartender(Pass& p) {
@@ -169,18 +135,13 @@ GameStateBuilder::ShopScan GameStateBuilder::_scan_shop_for_pid(int64_t pid, con
   for (int64_t id : hand) add(id);
   // Positions are kept only for what the latch still holds.
   std::erase_if(_offer_pos, [&](const auto& kv) { return !r.shop_latch_seen.contains(kv.first); });
-  if (trace) {
-    common::console_line("[shop-scan] pid=" + std::to_string(pid) +
-                         " seen_this_poll=" + std::to_string(seen) +
-                         " latch_total=" + std::to_string(r.shop_latch_seen.size()) +
-                         " cap=" + std::to_string(cap) + " kept=" + df::list_q(out.names));
-  }
+  if (trace) tracer_->shop_scan(pid, seen, r.shop_latch_seen.size(), cap, out.names);
   return out;
 }
 
 void GameStateBuilder::_shop(MatchSnapshot& s, const Pass& p) {
   EntityRegistry& r = registry;
-  bool trace = common::diag_switch("BGKESTREL_SHOP_DEBUG");
+  bool trace = tracer_->traces_shop();
   ShopScan shop;
   if (p.bartender_pid) shop = _scan_shop_for_pid(*p.bartender_pid, p, trace);
   // Fallback: the other player holding the most offer-like cards.
@@ -203,50 +164,13 @@ void GameStateBuilder::_shop(MatchSnapshot& s, const Pass& p) {
       if (it->second > best->second) best = it;
     }
     auto other = _scan_shop_for_pid(best->first, p, trace);
-    if (trace) {
-      common::console_line("[shop-best] best_pid=" + std::to_string(best->first) +
-                           " n=" + std::to_string(other.names.size()) +
-                           "  bartender_pid=" + df::opt_int(p.bartender_pid) +
-                           " n=" + std::to_string(shop.names.size()));
-    }
+    if (trace)
+      tracer_->shop_best(best->first, other.names.size(), p.bartender_pid, shop.names.size());
     if (shop.names.empty() && !other.names.empty()) shop = std::move(other);
   }
   s.shop = std::move(shop.names);
   s.tavern_spells = std::move(shop.spells);
-  if (trace) _hand_by_pid_trace(p.friendly_pid);
-}
-
-void GameStateBuilder::_hand_by_pid_trace(int64_t) {
-  EntityRegistry& r = registry;
-  struct Row {
-    int64_t pid;
-    int64_t count;
-    const EntityRecord* first;
-  };
-  std::vector<Row> rows;
-  for (const auto& e : r.entities()) {
-    if (!zone_is(e, "HAND") || !e.player) continue;
-    auto it =
-        std::find_if(rows.begin(), rows.end(), [&](const Row& x) { return x.pid == *e.player; });
-    if (it == rows.end()) {
-      rows.push_back({*e.player, 1, &e});
-    } else {
-      ++it->count;
-    }
-  }
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const Row& a, const Row& b) { return a.count > b.count; });
-  std::string line = "[hand-by-pid] ";
-  for (size_t i = 0; i < rows.size() && i < 5; ++i) {
-    const EntityRecord& e = *rows[i].first;
-    std::string cid(cid_of(e).substr(0, 18));
-    if (i) line += " | ";
-    line += "pid" + std::to_string(rows[i].pid) + ":" + std::to_string(rows[i].count) + "(" + cid +
-            " pool=" + df::tag_text(e.tags.get(kIS_BACON_POOL_MINION)) +
-            " atk=" + df::tag_text(e.tags.get(kATK)) + " hp=" + df::tag_text(e.tags.get(kHEALTH)) +
-            " spell=" + df::b(e.tags.has(kSPELL_SCHOOL)) + ")";
-  }
-  common::console_line(line);
+  if (trace) tracer_->hand_by_pid(r);
 }
 
 void GameStateBuilder::_offers(MatchSnapshot& s, const Pass& p) {

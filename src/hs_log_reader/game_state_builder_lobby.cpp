@@ -266,7 +266,7 @@ void GameStateBuilder::_lobby_maps(MatchSnapshot& s) const {
   s.all_player_hps = player_hps(registry, lobby);
 }
 
-void GameStateBuilder::_active_tribes(MatchSnapshot& s) {
+void GameStateBuilder::_active_tribes(MatchSnapshot& s, const Pass& p) {
   EntityRegistry& r = registry;
   std::vector<std::string> found;
   uint32_t found_bits = 0;  // by place in kTribes
@@ -276,15 +276,7 @@ void GameStateBuilder::_active_tribes(MatchSnapshot& s) {
     found_bits |= 1u << tribe;
     std::string t(kTribes[tribe]);
     found.push_back(t);
-    if (_tribe_debug_logged.contains(t)) return;
-    _tribe_debug_logged.insert(t);
-    std::string name = _resolve_card_name(ref(), e, &r);
-    std::string where = " (cid=" + std::string(cid_of(e)) + ", zone=" + df::opt_q(e.zone) +
-                        ", player=" + df::opt_int(e.player) + ")";
-    std::string via =
-        via_tag ? std::string(via_tag) + " on entity " + df::q(name) : "card " + df::q(name);
-    common::console_line("[TRIBE_DETECT_DEBUG] '" + t + "' first added to active_tribes via " +
-                         via + where);
+    tracer_->tribe_found(t, e, via_tag, _trace(s, p));
   };
   constexpr int kNoTribe = -1;
   auto tribe_index = [](std::string_view race) {
@@ -449,31 +441,6 @@ void GameStateBuilder::_next_opponent(MatchSnapshot& s, const Pass& p) {
     s.enemy_board = b->second;
   }
   s.enemy_info = std::move(info);
-}
-
-void GameStateBuilder::_next_opponent_debug(const MatchSnapshot& s) {
-  if (!common::diag_switch("BGKESTREL_NO_DEBUG")) return;
-  EntityRegistry& r = registry;
-  const auto& e = s.enemy_info;
-  std::string teammate = "None";
-  if (e && e->teammate) teammate = df::q(e->teammate->name);
-  std::string name = e ? df::q(e->name) : "None";
-  std::string pid = e ? std::to_string(e->player_id) : "None";
-  std::string health = e ? std::to_string(e->health) : "None";
-  std::string raw = e ? df::opt_int(e->health_raw) : "None";
-  std::string dead = e ? df::b(e->dead) : "None";
-  std::string sig = s.phase + "|" + std::to_string(s.turn) + "|" +
-                    df::opt_text(s._meta.next_opp_pid) + "|" + name + "|" + pid + "|" + health +
-                    "|" + raw + "|" + dead + "|" + teammate;
-  if (r._last_no_debug_state && *r._last_no_debug_state == sig) return;
-  r._last_no_debug_state = sig;
-  std::string line = "[" + common::local_time_hms() + "] phase=" + s.phase +
-                     " bg_turn=" + std::to_string(s.turn) + " mode=" + s.mode +
-                     " NEXT_OPPONENT_PLAYER_ID_raw=" + df::opt_q(s._meta.next_opp_pid) +
-                     " | resolved: name=" + name + " player_id=" + pid + " health=" + health +
-                     " health_raw=" + raw + " dead=" + dead + " teammate=" + teammate +
-                     " enemy_info_present=" + df::b(e.has_value());
-  common::append_diag_lines(diag_.working / "bg_no_debug.txt", {line});
 }
 
 }  // namespace hs_log_reader
