@@ -163,10 +163,14 @@ void GameStateBuilder::_turn(MatchSnapshot& s, Pass& p) {
   // on, so that marker alone would lag a half-turn behind: the main-start step counts as well.
   bool visual = r.board_visual_combat_at_turn > 0 || r.board_visual_recruit_at_turn > 0;
   p.recruit_live = r.main_start_at_turn >= p.g || (visual && r.board_visual_recruit_at_turn >= p.g);
-  if (r.committed_bg_turn == 0) {
-    r.committed_bg_turn = p.raw_turn;
-  } else if (p.raw_turn > r.committed_bg_turn && p.recruit_live) {
-    r.committed_bg_turn = p.raw_turn;
+  if (r.committed_bg_turn == 0 || p.recruit_live) {
+    r.committed_bg_turn = std::max(r.committed_bg_turn, p.raw_turn);
+  } else {
+    // Snapshots need not see every recruit half (a reader catching up on a backlog takes one
+    // now and then): a turn whose combat has begun, or that a later half-turn follows, has
+    // certainly been recruited, so it is shown even though its recruit half went unseen.
+    const int64_t surely_begun = p.combat_half ? p.raw_turn : p.raw_turn - 1;
+    r.committed_bg_turn = std::max(r.committed_bg_turn, surely_begun);
   }
   s.turn = r.committed_bg_turn;
 }

@@ -41,6 +41,34 @@ TEST_P(DemoGolden, FinalSnapshotMatchesTheReviewedOne) {
   EXPECT_EQ(got.dump(), expected.dump()) << "member order or extra members differ";
 }
 
+// Given a live reader that catches up on a whole log and is asked for snapshots while it does
+// (the pump asks once a second, wherever the reading is), the last snapshot is still the
+// replay's: a snapshot taken part-way never holds the shown turn back.
+TEST_P(DemoGolden, SnapshotsTakenWhileCatchingUpLeaveTheFinalTurnAsReplayed) {
+  auto root = test_support::source_dir();
+  test_support::TempDir diag;
+  LogReaderOptions o;
+  o.path = root / GetParam().log;
+  o.places = LogPlaces{};
+  o.start_at_end = false;
+  o.reference = std::make_shared<const ReferenceData>(
+      ReferenceData::load(common::Folders{root, root, std::nullopt}));
+  o.diag = DiagFolders{diag.path(), diag.path()};
+  const auto replayed = LogReader(o).replay_file();
+  ASSERT_TRUE(replayed.has_value());
+  for (long every : {777L, 3333L, 5000L, 20000L}) {
+    LogReader reader(o);
+    long n = 0;
+    reader.replay_lines(*o.path, [&](std::string_view) {
+      if (++n % every == 0) (void)reader.replayed_snapshot();
+    });
+    auto last = reader.replayed_snapshot();
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->turn, replayed->turn) << "a snapshot every " << every << " lines";
+    EXPECT_EQ(last->phase, replayed->phase) << "a snapshot every " << every << " lines";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Demos, DemoGolden,
     ::testing::Values(Golden{"data/demo/Power.log", "tests/golden/demo_solo_snapshot.json"},

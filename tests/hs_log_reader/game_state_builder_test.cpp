@@ -76,8 +76,14 @@ TEST(Snapshot, TurnCommitsOnlyWhenTheRecruitHalfHasBegun) {
            Case{8, 7, 6, 8, 4, 4, "combat"},   // the combat half shows the same turn
            Case{8, 7, 8, 8, 4, 4, "recruit"},  // the recruit board set at the end of combat
            Case{9, 0, 0, 0, 0, 5, "combat"},   // a reader's first snapshot commits at once
-           Case{5, 5, 0, 0, 2, 3, "recruit"}, Case{6, 5, 0, 0, 3, 3, "combat"},
+           Case{5, 5, 0, 0, 2, 3, "recruit"},
+           Case{6, 5, 0, 0, 3, 3, "combat"},
            Case{3, 0, 0, 0, 4, 4, "combat"},  // never goes down
+           // Recruit halves no snapshot saw: a combat half shows its own turn, a recruit half
+           // that has not begun yet the turn before it.
+           Case{10, 0, 0, 0, 2, 5, "combat"},
+           Case{11, 0, 0, 0, 2, 5, "combat"},
+           Case{11, 0, 9, 10, 4, 5, "combat"},
        }) {
     Match m;
     m.latch_friendly();
