@@ -58,7 +58,7 @@ TEST(Bridge, SaveModulesPerSideUnderTheLaunchLock) {
   // Without a state only the configuration is broadcast.
   EXPECT_EQ(b.api->save_modules_per_side(Json{{"left", {"x", "y"}}, {"right", {"z"}}}),
             Json({{"ok", true}}));
-  Json saved = nlohmann::json::parse(read_file(b.dir / "overlay_config.json"));
+  nlohmann::json saved = nlohmann::json::parse(read_file(b.dir / "overlay_config.json"));
   EXPECT_EQ(saved["modules_per_side"],
             nlohmann::json({{"left", {"board_strength"}}, {"right", {"tier_up"}}}));
   auto scripts = b.toolkit.record(w).scripts;
