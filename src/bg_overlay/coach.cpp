@@ -141,7 +141,7 @@ Json _build_coach(const OverlayContext& ctx, const GradedBoard& board,
               {"available", any}};
 }
 
-const std::vector<std::pair<std::string, std::string>>& _TRIBE_TO_COMP_FRAGMENT() {
+const std::vector<std::pair<std::string, std::string>>& tribe_to_comp_fragment() {
   static const std::vector<std::pair<std::string, std::string>> t = {
       {"Beast", "Beasts"},        {"Dragon", "Dragons"},    {"Murloc", "Murlocs"},
       {"Naga", "Nagas"},          {"Demon", "Demons"},      {"Mech", "Mechs"},
@@ -153,7 +153,7 @@ const std::vector<std::pair<std::string, std::string>>& _TRIBE_TO_COMP_FRAGMENT(
 Json _build_hero_brain(const OverlayContext& ctx, const std::optional<std::string>& hero_name,
                        const std::vector<std::string>& active_tribes,
                        const std::optional<std::string>& hero_skin) {
-  const Json& db = ctx.tables._HERO_DB;
+  const Json& db = ctx.tables.hero_db;
   std::string shown = hero_name.value_or("?");
   if (!db.is_object() || db.empty()) {
     return Json{{"known", false}, {"hero", shown}, {"reason", "hero_db_full.json not loaded"}};
@@ -197,7 +197,7 @@ Json _build_hero_brain(const OverlayContext& ctx, const std::optional<std::strin
     std::string lc = common::to_lower_ascii(comp);
     for (const auto& tribe : active_tribes) {
       std::string frag = tribe;
-      for (const auto& [t, f] : _TRIBE_TO_COMP_FRAGMENT()) {
+      for (const auto& [t, f] : tribe_to_comp_fragment()) {
         if (t == tribe) frag = f;
       }
       if (lc.find(common::to_lower_ascii(frag)) != std::string::npos ||

@@ -24,6 +24,7 @@ Json _build_hero_brain(const OverlayContext& ctx, const std::optional<std::strin
                        const std::optional<std::string>& hero_skin = std::nullopt);
 
 // The word under which a tribe stands in composition names ("Beasts" for Beast).
-const std::vector<std::pair<std::string, std::string>>& _TRIBE_TO_COMP_FRAGMENT();
+const std::vector<std::pair<std::string, std::string>>&
+tribe_to_comp_fragment();  // _TRIBE_TO_COMP_FRAGMENT
 
 }  // namespace bg_overlay

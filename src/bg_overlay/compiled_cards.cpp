@@ -7,8 +7,7 @@ namespace bg_overlay {
 
 std::vector<std::string> compiled_card_names() {
   std::set<std::string> names;
-  for (const auto& [tribe, board] : _TRIBE_SAMPLE_BOARDS())
-    names.insert(board.begin(), board.end());
+  for (const auto& [tribe, board] : tribe_sample_boards()) names.insert(board.begin(), board.end());
   return {names.begin(), names.end()};
 }
 

@@ -13,7 +13,7 @@
 
 namespace bg_overlay {
 
-const std::vector<std::pair<std::string, std::vector<std::string>>>& _TRIBE_SAMPLE_BOARDS() {
+const std::vector<std::pair<std::string, std::vector<std::string>>>& tribe_sample_boards() {
   static const std::vector<std::pair<std::string, std::vector<std::string>>> t = {
       {"Mech", {"Annoy-o-Module", "Deflect-o-Bot", "Kangor's Apprentice", "Junkbot"}},
       {"Murloc", {"Bream Counter", "Mama Mrrglton", "Primalfin Lookout", "Coldlight Seer"}},
@@ -51,7 +51,7 @@ std::string title_case(const std::string& s) {
 }
 
 const std::vector<std::string>* sample_board(const std::string& key) {
-  for (const auto& [k, b] : _TRIBE_SAMPLE_BOARDS()) {
+  for (const auto& [k, b] : tribe_sample_boards()) {
     if (k == key) return &b;
   }
   return nullptr;
@@ -66,7 +66,7 @@ std::string _sample_board_key(const std::string& tribe) {
   std::string titled = title_case(tribe);
   if (sample_board(titled)) return titled;
   std::string lower = common::to_lower_ascii(tribe);
-  for (const auto& [k, b] : _TRIBE_SAMPLE_BOARDS()) {
+  for (const auto& [k, b] : tribe_sample_boards()) {
     if (common::to_lower_ascii(k) == lower) return k;
   }
   return "";

@@ -24,7 +24,8 @@ struct MatchupRow {
 inline constexpr int kForecastIterations = 200;
 
 // The representative board of each tribe, in table order.
-const std::vector<std::pair<std::string, std::vector<std::string>>>& _TRIBE_SAMPLE_BOARDS();
+const std::vector<std::pair<std::string, std::vector<std::string>>>&
+tribe_sample_boards();  // _TRIBE_SAMPLE_BOARDS
 
 // The sample-board key a lobby tribe stands for, or empty when none.
 std::string _sample_board_key(const std::string& tribe);

@@ -63,8 +63,8 @@ Offers _build_stt(const OverlayContext& ctx, const hs_log_reader::MatchSnapshot&
   static const hs_log_reader::LiveCard kNamedAlone;
   for (const auto& entry : board) {
     const hs_log_reader::LiveCard& live = entry.card.live ? *entry.card.live : kNamedAlone;
-    auto it = t._NAME_TO_TRIBES.find(entry.card.name);
-    if (it != t._NAME_TO_TRIBES.end()) {
+    auto it = t.name_to_tribes.find(entry.card.name);
+    if (it != t.name_to_tribes.end()) {
       for (const auto& w : it->second) add_tribe(w);
     }
     for (const auto& w : live.tribes) add_tribe(w);
@@ -78,7 +78,7 @@ Offers _build_stt(const OverlayContext& ctx, const hs_log_reader::MatchSnapshot&
   const std::vector<std::string>& trinkets =
       snapshot.active_trinkets.empty() ? snapshot.trinkets : snapshot.active_trinkets;
   for (const auto& name : trinkets) {
-    const Json& rec = member(t._TRINKET_DB, name.c_str());
+    const Json& rec = member(t.trinket_db, name.c_str());
     if (!rec.is_object()) continue;
     std::string impact = common::to_upper_ascii(text_member(rec, "impact"));
     bool match = favours(rec, comp);
@@ -92,13 +92,13 @@ Offers _build_stt(const OverlayContext& ctx, const hs_log_reader::MatchSnapshot&
                          tier.is_null() ? Json("") : tier, or_null(member(rec, "cost"))});
   }
   for (const auto& name : snapshot.timewarp_offer) {
-    const Json& rec = member(t._TIMEWARP_DB, name.c_str());
+    const Json& rec = member(t.timewarp_db, name.c_str());
     if (!rec.is_object() || !favours(rec, comp)) continue;
     out.items.push_back({"timewarp", name, text_member(rec, "text"), "HIGH", true, "favors " + comp,
                          "", or_null(member(rec, "cost"))});
   }
   for (const auto& name : snapshot.buddy_offer) {
-    const Json& rec = member(t._BUDDY_DB, name.c_str());
+    const Json& rec = member(t.buddy_db, name.c_str());
     out.items.push_back(
         {"buddy", name, text_member(rec, "text"), "HIGH", true, "your buddy", "", 0, true});
   }
@@ -108,7 +108,7 @@ Offers _build_stt(const OverlayContext& ctx, const hs_log_reader::MatchSnapshot&
       {"deathrattle", "Deathrattle"},
       {"battlecry", "Battlecry"}};
   for (const auto& name : shop_names) {
-    const Json& rec = member(t._TAVERN_SPELL_DB, name.c_str());
+    const Json& rec = member(t.tavern_spell_db, name.c_str());
     if (!rec.is_object()) continue;
     std::string text = common::to_lower_ascii(text_member(rec, "text"));
     std::string why;

@@ -16,12 +16,12 @@ namespace {
 
 namespace se = synergy_engine;
 
-constexpr double _BP_DENSITY_WEIGHT = 8.0;
-constexpr double _BP_TYPE_B_MULT = 1.5;
-constexpr double _BP_TYPE_B_BONUS = 20;
-constexpr double _BP_PAYOFF_MAGNETIC = 15;
-constexpr double _BP_PAYOFF_SCALING = 10;
-constexpr int _BP_TIER_CAP = -45;
+constexpr double bp_density_weight = 8.0;  // _BP_DENSITY_WEIGHT
+constexpr double bp_type_b_mult = 1.5;     // _BP_TYPE_B_MULT
+constexpr double bp_type_b_bonus = 20;     // _BP_TYPE_B_BONUS
+constexpr double bp_payoff_magnetic = 15;  // _BP_PAYOFF_MAGNETIC
+constexpr double bp_payoff_scaling = 10;   // _BP_PAYOFF_SCALING
+constexpr int bp_tier_cap = -45;           // _BP_TIER_CAP
 
 double grade_base(const std::string& grade) {
   if (grade == "core") return 100;
@@ -30,14 +30,14 @@ double grade_base(const std::string& grade) {
 }
 
 // "core" 0, "support" 1; other grades are not ranked.
-std::optional<int> _GRADE_TIER_ORDER(const std::string& grade) {
+std::optional<int> grade_tier_order(const std::string& grade) {  // _GRADE_TIER_ORDER
   if (grade == "core") return 0;
   if (grade == "support") return 1;
   return std::nullopt;
 }
 
 const nlohmann::json* card_record(const OverlayContext& ctx, const std::string& name) {
-  const auto& db = ctx.engine.cards._CARD_DB;
+  const auto& db = ctx.engine.cards.card_db;
   auto it = db.find(name);
   return it == db.end() ? nullptr : &it->second;
 }
@@ -103,7 +103,7 @@ Json ShopSlot::to_json() const {
               {"remaining_copies", remaining_copies ? Json(*remaining_copies) : Json(nullptr)}};
 }
 
-const std::vector<std::pair<std::string, std::string>>& _TYPE_B_SYSTEMS() {
+const std::vector<std::pair<std::string, std::string>>& type_b_systems() {
   static const std::vector<std::pair<std::string, std::string>> t = {
       {"blood_gems", "quilboar"}, {"spellcraft", "naga"}, {"demon_fodder", "demon"}};
   return t;
@@ -112,12 +112,12 @@ const std::vector<std::pair<std::string, std::string>>& _TYPE_B_SYSTEMS() {
 int _bp_tier_penalty(long long gap) {
   static const int kPenalty[] = {0, -5, -15, -30, -40};  // _BP_TIER_PENALTY
   if (gap <= 0) return 0;
-  if (gap >= 5) return _BP_TIER_CAP;
+  if (gap >= 5) return bp_tier_cap;
   return kPenalty[gap];
 }
 
 bool _is_spell_name(const OverlayTables& t, const std::string& name) {
-  return t._META_SPELLS.count(name) > 0 && t._META_MINIONS.count(name) == 0;
+  return t.meta_spells.count(name) > 0 && t.meta_minions.count(name) == 0;
 }
 
 std::pair<std::string, double> _compute_bp_score(const OverlayContext& ctx,
@@ -139,26 +139,26 @@ std::pair<std::string, double> _compute_bp_score(const OverlayContext& ctx,
   }
 
   se::Density adjusted = density;
-  for (const auto& [system, tribe] : _TYPE_B_SYSTEMS()) {
+  for (const auto& [system, tribe] : type_b_systems()) {
     if (!has_tag(active_type_b, system.c_str())) continue;
     auto it = adjusted.find(tribe);
-    if (it != adjusted.end()) it->second *= _BP_TYPE_B_MULT;
+    if (it != adjusted.end()) it->second *= bp_type_b_mult;
   }
 
   const auto& tags = card_tags(ctx, card_name);
   for (const auto& tag : tags) {
     auto it = adjusted.find(tag);
-    if (it != adjusted.end()) score += _BP_DENSITY_WEIGHT * it->second;
+    if (it != adjusted.end()) score += bp_density_weight * it->second;
   }
   for (const auto& tag : tags) {
-    bool system = std::any_of(_TYPE_B_SYSTEMS().begin(), _TYPE_B_SYSTEMS().end(),
+    bool system = std::any_of(type_b_systems().begin(), type_b_systems().end(),
                               [&](const auto& s) { return s.first == tag; });
-    if (system && has_tag(active_type_b, tag.c_str())) score += _BP_TYPE_B_BONUS;
+    if (system && has_tag(active_type_b, tag.c_str())) score += bp_type_b_bonus;
   }
-  if (has_tag(tags, "magnetic") && density.count("magnetic")) score += _BP_PAYOFF_MAGNETIC;
+  if (has_tag(tags, "magnetic") && density.count("magnetic")) score += bp_payoff_magnetic;
   if (has_tag(tags, "scaling") || has_tag(tags, "engine")) {
     auto it = density.find("scaling");
-    if (it != density.end() && it->second > 0.5) score += _BP_PAYOFF_SCALING;
+    if (it != density.end() && it->second > 0.5) score += bp_payoff_scaling;
   }
   return {grade, score};
 }
@@ -250,7 +250,7 @@ std::vector<ShopSlot> build_shop_grid(const OverlayContext& ctx,
     density.clear();
   }
   std::vector<std::string> active_type_b;
-  for (const auto& [system, tribe] : _TYPE_B_SYSTEMS()) {
+  for (const auto& [system, tribe] : type_b_systems()) {
     for (const auto& n : board_names) {
       if (has_tag(card_tags(ctx, n), system.c_str())) {
         active_type_b.push_back(system);
@@ -276,12 +276,12 @@ std::vector<ShopSlot> build_shop_grid(const OverlayContext& ctx,
   }
 
   const auto& depletion = snapshot.pool_depletion;
-  const Json& copies = member(ctx.tables._SHOP_PROB_DB, "copies_per_card");
+  const Json& copies = member(ctx.tables.shop_prob_db, "copies_per_card");
   for (size_t i = 0; i < n_shop; ++i) {
     const std::string& name = shop_names[i];
     ShopSlot& s = slots[i];
     if (_is_spell_name(ctx.tables, name)) {
-      double wi = win_impact(ctx.tables._META_SPELLS, name);
+      double wi = win_impact(ctx.tables.meta_spells, name);
       s.grade = wi > 0 ? "good" : "bad";
       s.is_spell = true;
       s.score = wi;
@@ -295,7 +295,7 @@ std::vector<ShopSlot> build_shop_grid(const OverlayContext& ctx,
         report_contained("the buy score", e);
         s.grade = best_comp_name ? ctx.grader.classify_card_for_comp(name, *best_comp_name)
                                  : std::string("fill");
-        s.score = win_impact(ctx.tables._META_MINIONS, name);
+        s.score = win_impact(ctx.tables.meta_minions, name);
       }
     }
     s.name = name;
@@ -321,10 +321,10 @@ std::vector<ShopSlot> build_shop_grid(const OverlayContext& ctx,
 
   std::vector<ShopSlot*> ranked;
   for (auto& s : slots) {
-    if (!s.is_spell && s.grade && _GRADE_TIER_ORDER(*s.grade)) ranked.push_back(&s);
+    if (!s.is_spell && s.grade && grade_tier_order(*s.grade)) ranked.push_back(&s);
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const ShopSlot* a, const ShopSlot* b) {
-    int ga = *_GRADE_TIER_ORDER(*a->grade), gb = *_GRADE_TIER_ORDER(*b->grade);
+    int ga = *grade_tier_order(*a->grade), gb = *grade_tier_order(*b->grade);
     if (ga != gb) return ga < gb;
     double sa = a->score.value_or(0), sb = b->score.value_or(0);
     if (sa != sb) return sa > sb;

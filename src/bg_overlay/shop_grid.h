@@ -34,7 +34,7 @@ struct ShopSlot {
 inline constexpr int kShopSlots = 8;
 
 // The three resource systems: a card tag to the tribe tag whose density it strengthens.
-const std::vector<std::pair<std::string, std::string>>& _TYPE_B_SYSTEMS();
+const std::vector<std::pair<std::string, std::string>>& type_b_systems();  // _TYPE_B_SYSTEMS
 
 std::vector<ShopSlot> build_shop_grid(const OverlayContext& ctx,
                                       const std::vector<std::string>& shop_names,

@@ -19,7 +19,7 @@ std::vector<std::string> merge_learned_cards(const std::filesystem::path& file,
   if (auto problem = store.load()) common::console_tagged("cards", *problem);
   if (store.cards().empty()) return {};
   nlohmann::json shipped = nlohmann::json::array();
-  for (const auto& [name, rec] : engine.cards._CARD_DB) shipped.push_back(rec);
+  for (const auto& [name, rec] : engine.cards.card_db) shipped.push_back(rec);
   auto merged = hs_log_reader::merge_learned(shipped, store.cards());
   if (!merged.added.empty())
     engine.cards = synergy_engine::CardKnowledge::from_json(merged.records);
@@ -121,7 +121,7 @@ void bind_advisors(OverlayContext& ctx, const synergy_engine::Grader& grader,
       }
       return out;
     };
-    ctx.advisors.guide_library_size = [guide] { return guide->_COMPS.size(); };
+    ctx.advisors.guide_library_size = [guide] { return guide->comps.size(); };
   }
   if (combat) {
     ctx.forecaster.monte_carlo = [combat, forecast_seed](const Names& friendly, const Names& enemy,

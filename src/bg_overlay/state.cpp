@@ -145,7 +145,7 @@ Json grade_shop(const OverlayContext& ctx, const Inputs& in,
 long long displayed_health(const OverlayContext& ctx, const MatchSnapshot& s) {
   long long health = s.document.no_health ? 30 : s.health;
   if (s.armor_confirmed || s.document.no_hero) return health;
-  const Json& rec = member(ctx.tables._HERO_DB, s.hero.c_str());
+  const Json& rec = member(ctx.tables.hero_db, s.hero.c_str());
   if (auto a = whole_number(member(rec, "armor"))) health += *a;
   return health;
 }
@@ -375,7 +375,7 @@ Json build_state(const OverlayContext& ctx, const MatchSnapshot& s) {
   out["combat_prediction"] = s.document.combat_prediction
                                  ? *s.document.combat_prediction
                                  : _build_combat_prediction(ctx.forecaster, ctx.prediction, s);
-  out["pool_prob"] = ctx.tables._SHOP_PROB_DB;
+  out["pool_prob"] = ctx.tables.shop_prob_db;
   return out;
 }
 

@@ -158,18 +158,18 @@ OverlayTables OverlayTables::load(const common::Folders& folders) {
 OverlayTables OverlayTables::load(const common::Folders& folders,
                                   const common::CardRecords& records) {
   OverlayTables t;
-  t._META_MINIONS = _load_meta_minions(folders);
-  t._META_SPELLS = _load_meta_spells(folders);
-  t._TRINKET_DB = object_or_empty(_load_named_db(folders, "trinket_db.json"));
-  t._TIMEWARP_DB = object_or_empty(_load_named_db(folders, "timewarped_db.json"));
-  t._TAVERN_SPELL_DB = object_or_empty(_load_named_db(folders, "tavern_spell_db.json"));
-  t._BUDDY_DB = object_or_empty(_load_named_db(folders, "buddy_db.json"));
-  t._SHOP_PROB_DB = object_or_empty(_load_named_db(folders, "shop_prob_db.json"));
+  t.meta_minions = _load_meta_minions(folders);
+  t.meta_spells = _load_meta_spells(folders);
+  t.trinket_db = object_or_empty(_load_named_db(folders, "trinket_db.json"));
+  t.timewarp_db = object_or_empty(_load_named_db(folders, "timewarped_db.json"));
+  t.tavern_spell_db = object_or_empty(_load_named_db(folders, "tavern_spell_db.json"));
+  t.buddy_db = object_or_empty(_load_named_db(folders, "buddy_db.json"));
+  t.shop_prob_db = object_or_empty(_load_named_db(folders, "shop_prob_db.json"));
   // The truth file is the copy every reader shares, read once with the records.
   if (const auto* truth = records.truth_file().use(named_db_consequence("bg_cards_truth.json"))) {
-    t._NAME_TO_TRIBES = _name_to_tribes_from(*truth);
+    t.name_to_tribes = _name_to_tribes_from(*truth);
   }
-  t._HERO_DB = object_or_empty(_load_named_db(folders, "hero_db_full.json"));
+  t.hero_db = object_or_empty(_load_named_db(folders, "hero_db_full.json"));
   return t;
 }
 

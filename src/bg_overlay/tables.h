@@ -17,15 +17,15 @@ namespace bg_overlay {
 using Json = nlohmann::ordered_json;
 
 struct OverlayTables {
-  std::unordered_map<std::string, double> _META_MINIONS;
-  std::unordered_map<std::string, double> _META_SPELLS;
-  Json _TRINKET_DB = Json::object();
-  Json _TIMEWARP_DB = Json::object();
-  Json _TAVERN_SPELL_DB = Json::object();
-  Json _BUDDY_DB = Json::object();
-  Json _SHOP_PROB_DB = Json::object();
-  std::unordered_map<std::string, std::vector<std::string>> _NAME_TO_TRIBES;
-  Json _HERO_DB = Json::object();
+  std::unordered_map<std::string, double> meta_minions;                      // _META_MINIONS
+  std::unordered_map<std::string, double> meta_spells;                       // _META_SPELLS
+  Json trinket_db = Json::object();                                          // _TRINKET_DB
+  Json timewarp_db = Json::object();                                         // _TIMEWARP_DB
+  Json tavern_spell_db = Json::object();                                     // _TAVERN_SPELL_DB
+  Json buddy_db = Json::object();                                            // _BUDDY_DB
+  Json shop_prob_db = Json::object();                                        // _SHOP_PROB_DB
+  std::unordered_map<std::string, std::vector<std::string>> name_to_tribes;  // _NAME_TO_TRIBES
+  Json hero_db = Json::object();                                             // _HERO_DB
 
   // Loads every table in start-up order from the program's folders. Never fails; a missing
   // meta_minions.json is reported on the console.

@@ -137,13 +137,13 @@ std::vector<std::string> sorted_keys(const Map& m) {
 
 void warn_unknown_cards(const synergy_engine::CardKnowledge& cards,
                         const std::vector<std::string>& names) {
-  warn_unknown_names(names, sorted_keys(cards._CARD_DB), "card",
+  warn_unknown_names(names, sorted_keys(cards.card_db), "card",
                      "it is scored as a card with no tribe, tier or role");
 }
 
 void warn_unknown_combat_cards(const combat_engine::CombatKnowledge& k,
                                const std::vector<std::string>& names) {
-  auto known = sorted_keys(k._CARD_DB);
+  auto known = sorted_keys(k.card_db);
   for (auto& n : combat_engine::compiled_card_names()) known.push_back(std::move(n));
   warn_unknown_names(names, known, "card", "it plays with default stats and no effect");
 }

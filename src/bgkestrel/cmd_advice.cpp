@@ -53,7 +53,7 @@ Command hero_pick_command() {
       [heroes, anomaly](const nlohmann::json& s) {
         auto k = hpa::HeroPickKnowledge::load(common::Folders::from_process());
         std::vector<std::string> known;
-        for (const auto& [name, rec] : k._HERO_DB.items()) known.push_back(name);
+        for (const auto& [name, rec] : k.hero_db.items()) known.push_back(name);
         warn_unknown_names(split_list(*heroes), known, "hero", "it is ranked with no hero record");
         std::optional<std::string> anomaly_name;
         if (*anomaly) anomaly_name = repaired_name(**anomaly);

@@ -61,7 +61,7 @@ std::vector<std::string> member_names(const json& state, const char* key) {
 
 bool is_venomous_threat(const CombatKnowledge& k, const std::string& name) {
   const json* rec = k.card_record(name);
-  return (rec && common::json_flag(*rec, "venomous")) || listed(_SCAM_CARDS(), name);
+  return (rec && common::json_flag(*rec, "venomous")) || listed(scam_cards(), name);
 }
 
 bool record_flag(const CombatKnowledge& k, const std::string& name, const char* flag) {
@@ -71,7 +71,7 @@ bool record_flag(const CombatKnowledge& k, const std::string& name, const char* 
 
 }  // namespace
 
-const std::vector<std::pair<const char*, int>>& _SCALING_POINTS() {
+const std::vector<std::pair<const char*, int>>& scaling_points() {
   static const std::vector<std::pair<const char*, int>> t = {
       {"Gem Smuggler", 15},
       {"Kalecgos, Arcane Aspect", 50},
@@ -95,7 +95,7 @@ const std::vector<std::pair<const char*, int>>& _SCALING_POINTS() {
   return t;
 }
 
-const std::vector<std::pair<const char*, int>>& _DISCOVER_PRIORITY() {
+const std::vector<std::pair<const char*, int>>& discover_priority() {
   static const std::vector<std::pair<const char*, int>> t = {
       {"Titus Rivendare", 95},
       {"Gem Smuggler", 72},
@@ -141,7 +141,7 @@ const std::vector<std::pair<const char*, int>>& _DISCOVER_PRIORITY() {
   return t;
 }
 
-const std::vector<std::pair<const char*, const char*>>& _BUY_PRIORITY() {
+const std::vector<std::pair<const char*, const char*>>& buy_priority() {
   static const std::vector<std::pair<const char*, const char*>> t = {
       {"Trigger Abuse", "Titus Rivendare"},     {"Battlecry Scaling", "Brann Bronzebeard"},
       {"Murloc Scaling", "King Bagurgle"},      {"Dragon Scaling", "Kalecgos, Arcane Aspect"},
@@ -153,14 +153,14 @@ const std::vector<std::pair<const char*, const char*>>& _BUY_PRIORITY() {
   return t;
 }
 
-const std::vector<const char*>& _BACK_ROW_CARDS() {
+const std::vector<const char*>& back_row_cards() {
   static const std::vector<const char*> t = {"Gem Smuggler",        "Titus Rivendare",
                                              "Brann Bronzebeard",   "Drakkari Enchanter",
                                              "Kangor's Apprentice", "Tidemistress Athissa"};
   return t;
 }
 
-const std::vector<const char*>& _DEMON_FODDER_GENERATORS() {
+const std::vector<const char*>& demon_fodder_generators() {
   static const std::vector<const char*> t = {"Laboratory Assistant", "Woodland Defiler"};
   return t;
 }
@@ -177,7 +177,7 @@ int board_value(const CombatKnowledge& k, const std::vector<std::string>& board)
 ojson scaling_forecast(const std::vector<std::string>& board) {
   int points = 0;
   for (const auto& n : board) {
-    if (const int* p = lookup(_SCALING_POINTS(), n)) points += *p;
+    if (const int* p = lookup(scaling_points(), n)) points += *p;
   }
   const char* projection = points >= 80   ? "EXTREME"
                            : points >= 50 ? "HIGH"
@@ -192,7 +192,7 @@ ojson discover_pick(const std::vector<std::string>& options, const json* /*state
   int best = -1;
   std::string pick;
   for (const auto& o : options) {
-    const int* p = lookup(_DISCOVER_PRIORITY(), o);
+    const int* p = lookup(discover_priority(), o);
     const int points = p ? *p : 40;
     all.push_back({o, points});
     if (points > best) best = points, pick = o;
@@ -232,7 +232,7 @@ std::vector<std::string> opponent_memory(const CombatKnowledge& k, const json& e
   for (const auto& n : board_names(enemy)) {
     if (is_venomous_threat(k, n)) notes.push_back("Venomous scam: " + n);
     if (record_flag(k, n, "divine_shield")) notes.push_back("Divine shield threat: " + n);
-    if (listed(_CLEAVE_CARDS(), n)) notes.push_back("Cleave danger: " + n + " - spread your board");
+    if (listed(cleave_cards(), n)) notes.push_back("Cleave danger: " + n + " - spread your board");
     if (record_flag(k, n, "reborn")) notes.push_back("Reborn unit: " + n + " - needs 2 kills");
     if (n == "Leeroy the Reckless") {
       notes.push_back("Leeroy revenge DR: kills the unit that killed it - sacrifice a chump");
@@ -297,7 +297,7 @@ ojson buy_sell_sim(const CombatKnowledge& k, const std::vector<std::string>& boa
     if (analysis->is_object() && analysis->contains("best_comp")) {
       comp = common::json_text((*analysis)["best_comp"], "name");
     }
-    const char* const* card = lookup(_BUY_PRIORITY(), comp);
+    const char* const* card = lookup(buy_priority(), comp);
     buy = card ? *card : "Best available engine";
   }
   std::set<std::string> on_board;
@@ -320,7 +320,7 @@ std::vector<std::string> demon_fodder_advice(const CombatKnowledge& k, const jso
   bool malchezaar = false, rewinder = false, weaver = false, felbat = false;
   int demons = 0;
   for (const auto& n : board) {
-    if (listed(_DEMON_FODDER_GENERATORS(), n)) generators.push_back(n);
+    if (listed(demon_fodder_generators(), n)) generators.push_back(n);
     malchezaar = malchezaar || n == "Malchezaar, Prince of Dance";
     rewinder = rewinder || n == "Soul Rewinder";
     weaver = weaver || n == "Wrath Weaver";
@@ -363,7 +363,7 @@ ojson solve_position(const CombatKnowledge& k, const json& board) {
       const bool tough = p && (p->table_taunt || p->table_atk >= 7);
       if (tough) {
         front.push_back(n);
-      } else if (listed(_BACK_ROW_CARDS(), n)) {
+      } else if (listed(back_row_cards(), n)) {
         back.push_back(n);
       } else {
         middle.push_back(n);

@@ -41,10 +41,10 @@ ojson run_combat_analysis(const CombatKnowledge& k, const nlohmann::json& state,
                           const synergy_engine::Engine* engine = nullptr, Rng& rng = default_rng());
 
 // The fixed tables, in their given order.
-const std::vector<std::pair<const char*, int>>& _SCALING_POINTS();
-const std::vector<std::pair<const char*, int>>& _DISCOVER_PRIORITY();
-const std::vector<std::pair<const char*, const char*>>& _BUY_PRIORITY();
-const std::vector<const char*>& _BACK_ROW_CARDS();
-const std::vector<const char*>& _DEMON_FODDER_GENERATORS();
+const std::vector<std::pair<const char*, int>>& scaling_points();        // _SCALING_POINTS
+const std::vector<std::pair<const char*, int>>& discover_priority();     // _DISCOVER_PRIORITY
+const std::vector<std::pair<const char*, const char*>>& buy_priority();  // _BUY_PRIORITY
+const std::vector<const char*>& back_row_cards();                        // _BACK_ROW_CARDS
+const std::vector<const char*>& demon_fodder_generators();               // _DEMON_FODDER_GENERATORS
 
 }  // namespace combat_engine

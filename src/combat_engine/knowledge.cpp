@@ -91,7 +91,7 @@ struct SocSize {
   int atk, hp;
 };
 // Buff sizes of the dragon and elemental start-of-combat cards.
-const std::vector<SocSize>& _SOC_BUFF_DEFAULTS() {
+const std::vector<SocSize>& soc_buff_defaults() {  // _SOC_BUFF_DEFAULTS
   static const std::vector<SocSize> t = {
       {"Prized Promo-Drake", 4, 4},
       {"Amber Guardian", 2, 2},
@@ -135,7 +135,7 @@ constexpr const char* kTribeWords[] = {"BEAST",  "DEMON", "DRAGON", "ELEMENTAL",
 
 }  // namespace
 
-const std::vector<std::pair<const char*, std::pair<int, int>>>& _STAT_OVERRIDES_LEGACY() {
+const std::vector<std::pair<const char*, std::pair<int, int>>>& stat_overrides_legacy() {
   static const std::vector<std::pair<const char*, std::pair<int, int>>> t = {
       {"Rylak Metalhead", {5, 3}},
       {"Monstrous Macaw", {5, 4}},
@@ -169,19 +169,19 @@ const std::vector<std::pair<const char*, std::pair<int, int>>>& _STAT_OVERRIDES_
   return t;
 }
 
-const std::vector<const char*>& _CLEAVE_CARDS() {
+const std::vector<const char*>& cleave_cards() {
   static const std::vector<const char*> t = {"Tunnel Blaster", "Blade Collector",
                                              "Obsidian Ravager"};
   return t;
 }
 
-const std::vector<const char*>& _SCAM_CARDS() {
+const std::vector<const char*>& scam_cards() {
   static const std::vector<const char*> t = {"Mantid King", "Bile Spitter", "Deadly Spore",
                                              "Leeroy the Reckless"};
   return t;
 }
 
-const std::vector<const char*>& _DR_REFIRE_ON_REBORN() {
+const std::vector<const char*>& dr_refire_on_reborn() {
   static const std::vector<const char*> t = {
       "Scarlet Skull",      "Tunnel Blaster",      "Eternal Summoner",
       "Cadaver Caretaker",  "Harmless Bonehead",   "Stitched Salvager",
@@ -192,12 +192,12 @@ const std::vector<const char*>& _DR_REFIRE_ON_REBORN() {
 // Names the compiled effect, size and start-of-combat tables use (the analyses add theirs).
 std::vector<std::string> _engine_table_names() {
   std::vector<std::string> out;
-  for (const auto& [n, s] : _STAT_OVERRIDES_LEGACY()) out.emplace_back(n);
-  for (auto* n : _CLEAVE_CARDS()) out.emplace_back(n);
-  for (auto* n : _SCAM_CARDS()) out.emplace_back(n);
-  for (auto* n : _DR_REFIRE_ON_REBORN()) out.emplace_back(n);
+  for (const auto& [n, s] : stat_overrides_legacy()) out.emplace_back(n);
+  for (auto* n : cleave_cards()) out.emplace_back(n);
+  for (auto* n : scam_cards()) out.emplace_back(n);
+  for (auto* n : dr_refire_on_reborn()) out.emplace_back(n);
   for (const auto& c : code_names()) out.emplace_back(c.name);
-  for (const auto& s : _SOC_BUFF_DEFAULTS()) out.emplace_back(s.name);
+  for (const auto& s : soc_buff_defaults()) out.emplace_back(s.name);
   out.emplace_back("Skeleton");
   out.emplace_back("Eternal Knight");
   return out;
@@ -335,23 +335,23 @@ CombatKnowledge CombatKnowledge::load(const common::Folders& folders,
 
 CombatKnowledge CombatKnowledge::from_documents(const Documents& d) {
   CombatKnowledge k;
-  k._CARD_DB = _load_card_stats(d.card_data);
-  k._STAT_OVERRIDES_DB = object_or_empty(member(d.stat_overrides, "overrides"));
-  k._POOL_DB = d.pool;
-  k._TIER7_DB = d.tier7;
-  k._DUAL_TRIBE_DB = object_or_empty(&d.dual_tribe);
-  k._SOC_DB = object_or_empty(&d.soc);
-  k._AVENGE_DB = object_or_empty(&d.avenge);
-  k._RALLY_DB = object_or_empty(member(d.rally, "minions"));
+  k.card_db = _load_card_stats(d.card_data);
+  k.stat_overrides_db = object_or_empty(member(d.stat_overrides, "overrides"));
+  k.pool_db = d.pool;
+  k.tier7_db = d.tier7;
+  k.dual_tribe_db = object_or_empty(&d.dual_tribe);
+  k.soc_db = object_or_empty(&d.soc);
+  k.avenge_db = object_or_empty(&d.avenge);
+  k.rally_db = object_or_empty(member(d.rally, "minions"));
 
-  k._TRIBE_LOOKUP = _build_tribe_lookup(k._CARD_DB, k._DUAL_TRIBE_DB);
+  k.tribe_lookup = _build_tribe_lookup(k.card_db, k.dual_tribe_db);
 
   TribeMask next = 1;
   for (const char* w : kTribeWords) {
     k.tribe_bits_[w] = next;
     next <<= 1;
   }
-  for (const auto& [name, words] : k._TRIBE_LOOKUP) {
+  for (const auto& [name, words] : k.tribe_lookup) {
     for (const auto& w : words) {
       if (w == "ALL" || k.tribe_bits_.contains(w) || next == kAllTribes) continue;
       k.tribe_bits_[w] = next;
@@ -361,12 +361,12 @@ CombatKnowledge CombatKnowledge::from_documents(const Documents& d) {
 
   // Every name a source mentions gets its profile now; tokens are resolved in a second pass.
   k.plain_ = std::make_unique<CardProfile>();
-  for (const auto& [name, rec] : k._CARD_DB) k.intern(name);
-  for (const auto& [name, e] : k._STAT_OVERRIDES_DB.items()) k.intern(name);
-  for (const auto& [name, words] : k._TRIBE_LOOKUP) k.intern(name);
-  for (const auto& [name, e] : k._SOC_DB.items()) k.intern(name);
-  for (const auto& [name, e] : k._AVENGE_DB.items()) k.intern(name);
-  for (const auto& [name, e] : k._RALLY_DB.items()) k.intern(name);
+  for (const auto& [name, rec] : k.card_db) k.intern(name);
+  for (const auto& [name, e] : k.stat_overrides_db.items()) k.intern(name);
+  for (const auto& [name, words] : k.tribe_lookup) k.intern(name);
+  for (const auto& [name, e] : k.soc_db.items()) k.intern(name);
+  for (const auto& [name, e] : k.avenge_db.items()) k.intern(name);
+  for (const auto& [name, e] : k.rally_db.items()) k.intern(name);
   for (const auto& name : _engine_table_names()) k.intern(name);
   std::vector<std::string> tokens;
   for (auto& [name, p] : k.profiles_) {
@@ -396,20 +396,20 @@ const CardProfile* CombatKnowledge::find(std::string_view name) const {
 }
 
 const json* CombatKnowledge::card_record(std::string_view name) const {
-  auto it = _CARD_DB.find(std::string(name));
-  return it == _CARD_DB.end() ? nullptr : &it->second;
+  auto it = card_db.find(std::string(name));
+  return it == card_db.end() ? nullptr : &it->second;
 }
 
 std::pair<int, int> CombatKnowledge::_get_stats(std::string_view name) const {
   const std::string key(name);
-  if (const json* entry = member(_STAT_OVERRIDES_DB, key)) {
+  if (const json* entry = member(stat_overrides_db, key)) {
     const json* stats = member(*entry, "stats");
     if (stats && stats->is_array() && stats->size() == 2 && (*stats)[0].is_number() &&
         (*stats)[1].is_number()) {
       return {to_int((*stats)[0].get<double>()), to_int((*stats)[1].get<double>())};
     }
   }
-  for (const auto& [n, s] : _STAT_OVERRIDES_LEGACY()) {
+  for (const auto& [n, s] : stat_overrides_legacy()) {
     if (name == n) return s;
   }
   if (const json* rec = card_record(name); rec && rec->is_object() && !rec->empty()) {
@@ -429,15 +429,15 @@ TribeMask CombatKnowledge::tribe_bit(std::string_view tribe) const {
 }
 
 bool CombatKnowledge::has_tribe(std::string_view name, std::string_view tribe) const {
-  auto it = _TRIBE_LOOKUP.find(std::string(name));
-  if (it == _TRIBE_LOOKUP.end()) return false;
+  auto it = tribe_lookup.find(std::string(name));
+  if (it == tribe_lookup.end()) return false;
   const std::string want = common::to_upper_ascii(tribe);
   return std::any_of(it->second.begin(), it->second.end(),
                      [&](const std::string& w) { return w == "ALL" || w == want; });
 }
 
 bool CombatKnowledge::_has_deathrattle(std::string_view name) const {
-  if (const json* entry = member(_STAT_OVERRIDES_DB, std::string(name))) {
+  if (const json* entry = member(stat_overrides_db, std::string(name))) {
     const json* logic = member(*entry, "engine_logic");
     if (logic && common::json_text(*logic, "trigger") == "deathrattle") return true;
   }
@@ -457,37 +457,37 @@ CardProfile CombatKnowledge::build_profile(const std::string& name) const {
   p.divine_shield = p.table_divine_shield = common::json_flag(rec, "divine_shield");
   p.windfury = common::json_flag(rec, "windfury");
   p.table_venomous = common::json_flag(rec, "venomous");
-  p.venomous = p.table_venomous || listed(_SCAM_CARDS(), name);
-  p.cleave = listed(_CLEAVE_CARDS(), name);
+  p.venomous = p.table_venomous || listed(scam_cards(), name);
+  p.cleave = listed(cleave_cards(), name);
   p.table_atk = number_member(rec, "atk");
   if (const double t = number_member(rec, "tier"); t >= 1) p.tier = to_int(t);
-  if (auto it = _TRIBE_LOOKUP.find(name); it != _TRIBE_LOOKUP.end()) {
+  if (auto it = tribe_lookup.find(name); it != tribe_lookup.end()) {
     for (const auto& w : it->second) p.tribes |= (w == "ALL") ? kAllTribes : tribe_bit(w);
   }
   for (const auto& c : code_names()) {
     if (name == c.name) p.code = c.code;
   }
-  if (const json* entry = member(_STAT_OVERRIDES_DB, name)) {
+  if (const json* entry = member(stat_overrides_db, name)) {
     const json* logic = member(*entry, "engine_logic");
     p.dr_gate = logic && common::json_text(*logic, "trigger") == "deathrattle";
   }
   p.has_deathrattle = _has_deathrattle(name);
-  p.refires_on_reborn = listed(_DR_REFIRE_ON_REBORN(), name) || p.code == CardCode::kLeeroy;
-  if (const json* entry = member(_AVENGE_DB, name)) {
+  p.refires_on_reborn = listed(dr_refire_on_reborn(), name) || p.code == CardCode::kLeeroy;
+  if (const json* entry = member(avenge_db, name)) {
     const json* t = member(*entry, "threshold");
     if (t && t->is_number_integer()) p.avenge_threshold = to_int(t->get<double>());
     p.avenges = p.avenge_threshold != 0;
   }
-  if (const json* entry = member(_SOC_DB, name)) {
+  if (const json* entry = member(soc_db, name)) {
     p.soc = soc_type(common::json_text(*entry, "effect_type"));
     if (p.soc == SocType::kBuffDragons || p.soc == SocType::kBuffElementals) {
       p.soc_atk = p.soc_hp = (p.soc == SocType::kBuffDragons) ? 3 : 4;
-      for (const auto& s : _SOC_BUFF_DEFAULTS()) {
+      for (const auto& s : soc_buff_defaults()) {
         if (name == s.name) p.soc_atk = s.atk, p.soc_hp = s.hp;
       }
     }
   }
-  if (const json* entry = member(_RALLY_DB, name)) {
+  if (const json* entry = member(rally_db, name)) {
     RallyEntry r;
     r.effect_type = common::json_text(*entry, "effect_type");
     r.type = rally_type(r.effect_type);

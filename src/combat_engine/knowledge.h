@@ -76,15 +76,15 @@ class CombatKnowledge {
   const nlohmann::json* card_record(std::string_view name) const;
 
   // The loaded tables, keyed by card name.
-  std::unordered_map<std::string, nlohmann::json> _CARD_DB;
-  nlohmann::json _STAT_OVERRIDES_DB = nlohmann::json::object();
-  nlohmann::json _DUAL_TRIBE_DB = nlohmann::json::object();
-  nlohmann::json _SOC_DB = nlohmann::json::object();
-  nlohmann::json _AVENGE_DB = nlohmann::json::object();
-  nlohmann::json _RALLY_DB = nlohmann::json::object();
-  nlohmann::json _POOL_DB = nlohmann::json::object();
-  nlohmann::json _TIER7_DB = nlohmann::json::object();
-  std::unordered_map<std::string, std::vector<std::string>> _TRIBE_LOOKUP;
+  std::unordered_map<std::string, nlohmann::json> card_db;                 // _CARD_DB
+  nlohmann::json stat_overrides_db = nlohmann::json::object();             // _STAT_OVERRIDES_DB
+  nlohmann::json dual_tribe_db = nlohmann::json::object();                 // _DUAL_TRIBE_DB
+  nlohmann::json soc_db = nlohmann::json::object();                        // _SOC_DB
+  nlohmann::json avenge_db = nlohmann::json::object();                     // _AVENGE_DB
+  nlohmann::json rally_db = nlohmann::json::object();                      // _RALLY_DB
+  nlohmann::json pool_db = nlohmann::json::object();                       // _POOL_DB
+  nlohmann::json tier7_db = nlohmann::json::object();                      // _TIER7_DB
+  std::unordered_map<std::string, std::vector<std::string>> tribe_lookup;  // _TRIBE_LOOKUP
 
  private:
   CardProfile build_profile(const std::string& name) const;
@@ -98,10 +98,11 @@ class CombatKnowledge {
 };
 
 // Stable lookups by heterogeneous key need a std::string; these tables are small.
-const std::vector<std::pair<const char*, std::pair<int, int>>>& _STAT_OVERRIDES_LEGACY();
-const std::vector<const char*>& _CLEAVE_CARDS();
-const std::vector<const char*>& _SCAM_CARDS();
-const std::vector<const char*>& _DR_REFIRE_ON_REBORN();
+const std::vector<std::pair<const char*, std::pair<int, int>>>&
+stat_overrides_legacy();                                // _STAT_OVERRIDES_LEGACY
+const std::vector<const char*>& cleave_cards();         // _CLEAVE_CARDS
+const std::vector<const char*>& scam_cards();           // _SCAM_CARDS
+const std::vector<const char*>& dr_refire_on_reborn();  // _DR_REFIRE_ON_REBORN
 // Every card name the compiled tables of this file name.
 std::vector<std::string> _engine_table_names();
 

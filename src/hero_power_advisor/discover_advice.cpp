@@ -32,7 +32,7 @@ const std::map<std::string, std::string>& HERO_POWER_TYPES() {
   return table;
 }
 
-const std::map<std::string, std::string>& _HERO_POWER_NAMES() {
+const std::map<std::string, std::string>& hero_power_names() {
   static const std::map<std::string, std::string> table = {
       {"Edwin VanCleef", "Prestidigitation"},
       {"Edwin, Defias Kingpin", "Prestidigitation"},
@@ -63,8 +63,8 @@ std::string get_hero_power_type(const std::string& hero_name) {
 
 std::string _hero_power_name(const std::string& hero) {
   if (hero.empty()) return "";
-  auto it = _HERO_POWER_NAMES().find(hero);
-  return it == _HERO_POWER_NAMES().end() ? "Hero Power" : it->second;
+  auto it = hero_power_names().find(hero);
+  return it == hero_power_names().end() ? "Hero Power" : it->second;
 }
 
 namespace {
@@ -120,7 +120,7 @@ std::vector<RankedChoice> _score_trinket(const se::Grader& g,
   return rank(g, choices, comp, tier, "trinket (use trinket_db score)");
 }
 
-const std::map<std::string, Scorer>& _DISPATCH() {
+const std::map<std::string, Scorer>& dispatch() {
   static const std::map<std::string, Scorer> dispatch = {
       {"secret_discover", &_score_secret_discover},
       {"spell_discover", &_score_spell_discover},
@@ -137,8 +137,8 @@ const std::map<std::string, Scorer>& _DISPATCH() {
 }
 
 Scorer _scorer_for_kind(const std::string& kind) {
-  auto it = _DISPATCH().find(kind);
-  return it == _DISPATCH().end() ? &_score_minion_discover : it->second;
+  auto it = dispatch().find(kind);
+  return it == dispatch().end() ? &_score_minion_discover : it->second;
 }
 
 nlohmann::ordered_json to_json(const RankedChoice& c) {

@@ -18,7 +18,7 @@ using synergy_engine::RankedChoice;
 // Hero name to the kind of discover its hero power makes; heroes not listed are "generic".
 const std::map<std::string, std::string>& HERO_POWER_TYPES();
 // Hero name to its hero power's name, the subtitle of a hero power discover.
-const std::map<std::string, std::string>& _HERO_POWER_NAMES();
+const std::map<std::string, std::string>& hero_power_names();  // _HERO_POWER_NAMES
 
 // The hero's kind; "generic" for an empty or unlisted name.
 std::string get_hero_power_type(const std::string& hero_name);
@@ -51,7 +51,7 @@ std::vector<RankedChoice> _score_trinket(const synergy_engine::Grader& g,
                                          const std::string& comp, std::optional<int> tier);
 
 // Discover kind to its scorer; kinds not listed use the minion scorer.
-const std::map<std::string, Scorer>& _DISPATCH();
+const std::map<std::string, Scorer>& dispatch();  // _DISPATCH
 // The scorer of a discover kind; the minion scorer for a kind without one of its own.
 Scorer _scorer_for_kind(const std::string& kind);
 

@@ -33,14 +33,14 @@ int floor_div4(int v) { return v >= 0 ? v / 4 : -((-v + 3) / 4); }
 
 // The placement entry of a hero, or null when there is none to use.
 const oj* meta_entry(const HeroPickKnowledge& k, const std::string& hero) {
-  auto it = k._META_DATA.find(hero);
-  if (it == k._META_DATA.end() || !it->is_object()) return nullptr;
+  auto it = k.meta_data.find(hero);
+  if (it == k.meta_data.end() || !it->is_object()) return nullptr;
   return &*it;
 }
 
 }  // namespace
 
-const std::map<std::string, int>& _POWER_TYPE_BONUS() {
+const std::map<std::string, int>& power_type_bonus() {
   static const std::map<std::string, int> table = {
       {"activated", 10}, {"start_of_combat", 9}, {"start_of_turn", 8}, {"triggered", 7},
       {"on_buy", 6},     {"passive", 5},         {"on_sell", 4},       {"start_of_game", 3},
@@ -49,8 +49,8 @@ const std::map<std::string, int>& _POWER_TYPE_BONUS() {
 }
 
 int _power_type_bonus(const std::string& power_type) {
-  auto it = _POWER_TYPE_BONUS().find(power_type);
-  return it == _POWER_TYPE_BONUS().end() ? 5 : it->second;
+  auto it = power_type_bonus().find(power_type);
+  return it == power_type_bonus().end() ? 5 : it->second;
 }
 
 int _meta_placement_bonus(double avg_place) {
@@ -94,8 +94,8 @@ HeroScore _score_one_hero(const HeroPickKnowledge& k, const std::string& hero_na
                           const std::optional<std::string>& /*anomaly*/) {
   HeroScore s;
   s.hero = hero_name;
-  auto rec_it = k._HERO_DB.find(hero_name);
-  if (rec_it == k._HERO_DB.end() || !rec_it->is_object() || rec_it->empty()) {
+  auto rec_it = k.hero_db.find(hero_name);
+  if (rec_it == k.hero_db.end() || !rec_it->is_object() || rec_it->empty()) {
     s.total = 30;
     s.tag = "WEAK";
     s.power_type = "unknown";

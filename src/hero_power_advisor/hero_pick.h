@@ -16,8 +16,8 @@ namespace hero_power_advisor {
 
 // The hero and placement tables, loaded once; read-only afterwards, so safe on any thread.
 struct HeroPickKnowledge {
-  nlohmann::ordered_json _HERO_DB = nlohmann::ordered_json::object();    // hero -> record
-  nlohmann::ordered_json _META_DATA = nlohmann::ordered_json::object();  // hero -> entry
+  nlohmann::ordered_json hero_db = nlohmann::ordered_json::object();    // _HERO_DB: hero -> record
+  nlohmann::ordered_json meta_data = nlohmann::ordered_json::object();  // _META_DATA: hero -> entry
 
   // Both loaders over the program's folders; missing or unusable files give empty tables.
   static HeroPickKnowledge load(const common::Folders& folders);
@@ -33,7 +33,7 @@ nlohmann::ordered_json _load_meta_data(const common::Folders& folders);
 std::vector<std::filesystem::path> _meta_data_paths(const common::Folders& folders);
 
 // Points by hero power type; 5 for any other value and for a missing one.
-const std::map<std::string, int>& _POWER_TYPE_BONUS();
+const std::map<std::string, int>& power_type_bonus();  // _POWER_TYPE_BONUS
 int _power_type_bonus(const std::string& power_type);
 int _meta_placement_bonus(double avg_place);
 // "STRONG", "OK", "WEAK" or "OFF_TRIBE".

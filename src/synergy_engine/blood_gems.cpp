@@ -78,12 +78,12 @@ GemValue BloodGemAdvice::calculate_blood_gem_value(const std::vector<std::string
                                                    bool dr_recently_triggered) const {
   GemValue v;
   json cards = json::object();
-  if (_BLOOD_GEM_DB && _BLOOD_GEM_DB->is_object()) {
-    if (auto b = _BLOOD_GEM_DB->find("base"); b != _BLOOD_GEM_DB->end()) {
+  if (blood_gem_db && blood_gem_db->is_object()) {
+    if (auto b = blood_gem_db->find("base"); b != blood_gem_db->end()) {
       v.base_atk = int_or(*b, "atk", 1);
       v.base_hp = int_or(*b, "health", 1);
     }
-    if (auto c = _BLOOD_GEM_DB->find("cards"); c != _BLOOD_GEM_DB->end() && c->is_object())
+    if (auto c = blood_gem_db->find("cards"); c != blood_gem_db->end() && c->is_object())
       cards = *c;
   }
   auto entry = [&](const char* card) -> const json* {

@@ -24,7 +24,7 @@ struct GemValue {
 
 class BloodGemAdvice {
  public:
-  explicit BloodGemAdvice(std::optional<nlohmann::json> table) : _BLOOD_GEM_DB(std::move(table)) {}
+  explicit BloodGemAdvice(std::optional<nlohmann::json> table) : blood_gem_db(std::move(table)) {}
   // The first copy that is a JSON map in the shared data-file places; absent when none loads.
   static BloodGemAdvice load(const common::Folders& folders);
 
@@ -35,7 +35,7 @@ class BloodGemAdvice {
   std::vector<std::string> get_blood_gem_advice(const nlohmann::json& state) const;
 
  private:
-  std::optional<nlohmann::json> _BLOOD_GEM_DB;
+  std::optional<nlohmann::json> blood_gem_db;  // _BLOOD_GEM_DB
 };
 
 }  // namespace synergy_engine

@@ -103,23 +103,23 @@ CardKnowledge CardKnowledge::build(const json& records,
   k.records_ = std::move(shared);
   for (size_t i = 0; i < records.size(); ++i) {
     check_record(records[i], i);
-    k._CARD_DB[records[i]["name"].get<std::string>()] = records[i];
+    k.card_db[records[i]["name"].get<std::string>()] = records[i];
   }
   std::unordered_map<std::string, const TagOverride*> tag_rows;
-  for (const auto& row : _MANUAL_TAG_OVERRIDES()) tag_rows[row.card] = &row;
+  for (const auto& row : manual_tag_overrides()) tag_rows[row.card] = &row;
   std::unordered_map<std::string, const RoleOverride*> role_rows;
-  for (const auto& row : _MANUAL_ROLE_OVERRIDES()) role_rows[row.card] = &row;
+  for (const auto& row : manual_role_overrides()) role_rows[row.card] = &row;
   std::unordered_map<std::string, int> priority_rows;
-  for (const auto& row : _MANUAL_PRIORITY_OVERRIDES()) priority_rows[row.card] = row.priority;
+  for (const auto& row : manual_priority_overrides()) priority_rows[row.card] = row.priority;
 
-  for (const auto& [name, rec] : k._CARD_DB) {
+  for (const auto& [name, rec] : k.card_db) {
     auto tags = _auto_tags(rec);
     if (auto it = tag_rows.find(name); it != tag_rows.end()) {
       for (const char* t : it->second->tags) add_unique(tags, t);
     }
     k.CARD_TAGS[name] = std::move(tags);
   }
-  for (const auto& [name, rec] : k._CARD_DB) {
+  for (const auto& [name, rec] : k.card_db) {
     auto it = role_rows.find(name);
     if (it != role_rows.end() && !it->second->roles.empty()) {
       k.CARD_ROLES[name] =
@@ -128,7 +128,7 @@ CardKnowledge CardKnowledge::build(const json& records,
       k.CARD_ROLES[name] = _auto_roles(rec);
     }
   }
-  for (const auto& [name, rec] : k._CARD_DB) {
+  for (const auto& [name, rec] : k.card_db) {
     int automatic = _auto_priority(rec);
     auto it = priority_rows.find(name);
     k.CARD_PRIORITY[name] = it != priority_rows.end() ? it->second : automatic;
@@ -152,7 +152,7 @@ CardKnowledge CardKnowledge::load(std::shared_ptr<const common::CardRecords> rec
 }
 
 std::optional<int> CardKnowledge::get_card_tier(const std::string& card_name) const {
-  if (!_CARD_DB.contains(card_name)) return std::nullopt;
+  if (!card_db.contains(card_name)) return std::nullopt;
   const common::CardRecord* r = record(card_name);
   if (!r) return std::nullopt;
   for (const auto& t : {r->techlevel, r->tier, r->tier_capital, r->tier_upper}) {

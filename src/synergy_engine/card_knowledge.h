@@ -47,7 +47,7 @@ class CardKnowledge {
   // The records the maps were built from (never null once built).
   const std::shared_ptr<const common::CardRecords>& records() const { return records_; }
 
-  std::unordered_map<std::string, nlohmann::json> _CARD_DB;
+  std::unordered_map<std::string, nlohmann::json> card_db;  // _CARD_DB
   std::unordered_map<std::string, std::vector<std::string>> CARD_TAGS;
   std::unordered_map<std::string, std::vector<std::string>> CARD_ROLES;
   std::unordered_map<std::string, int> CARD_PRIORITY;
@@ -83,8 +83,8 @@ struct PriorityOverride {
   const char* card;
   int priority;
 };
-const std::vector<TagOverride>& _MANUAL_TAG_OVERRIDES();
-const std::vector<RoleOverride>& _MANUAL_ROLE_OVERRIDES();
-const std::vector<PriorityOverride>& _MANUAL_PRIORITY_OVERRIDES();
+const std::vector<TagOverride>& manual_tag_overrides();            // _MANUAL_TAG_OVERRIDES
+const std::vector<RoleOverride>& manual_role_overrides();          // _MANUAL_ROLE_OVERRIDES
+const std::vector<PriorityOverride>& manual_priority_overrides();  // _MANUAL_PRIORITY_OVERRIDES
 
 }  // namespace synergy_engine

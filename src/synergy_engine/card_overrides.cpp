@@ -5,7 +5,7 @@
 
 namespace synergy_engine {
 
-const std::vector<TagOverride>& _MANUAL_TAG_OVERRIDES() {
+const std::vector<TagOverride>& manual_tag_overrides() {
   static const std::vector<TagOverride> rows = {
       {"Brann Bronzebeard", {"battlecry", "scaling", "engine", "trigger_abuse", "flex_scaler"}},
       {"Titus Rivendare", {"trigger_abuse", "support", "deathrattle", "engine", "flex_scaler"}},
@@ -299,7 +299,7 @@ const std::vector<TagOverride>& _MANUAL_TAG_OVERRIDES() {
   return rows;
 }
 
-const std::vector<RoleOverride>& _MANUAL_ROLE_OVERRIDES() {
+const std::vector<RoleOverride>& manual_role_overrides() {
   static const std::vector<RoleOverride> rows = {
       {"Brann Bronzebeard", {"engine", "support", "backline"}},
       {"Titus Rivendare", {"support", "trigger_core", "backline"}},
@@ -495,7 +495,7 @@ const std::vector<RoleOverride>& _MANUAL_ROLE_OVERRIDES() {
   return rows;
 }
 
-const std::vector<PriorityOverride>& _MANUAL_PRIORITY_OVERRIDES() {
+const std::vector<PriorityOverride>& manual_priority_overrides() {
   static const std::vector<PriorityOverride> rows = {
       {"Brann Bronzebeard", 100},
       {"Titus Rivendare", 92},

@@ -96,7 +96,7 @@ ComboAdvice ComboAdvice::load(const CardKnowledge& cards, const common::Folders&
 
 std::vector<std::string> ComboAdvice::_names_in_entry(const std::string& raw) const {
   std::vector<std::string> out;
-  auto known = [&](const std::string& name) { return cards_->_CARD_DB.contains(name); };
+  auto known = [&](const std::string& name) { return cards_->card_db.contains(name); };
   std::string s = trim(raw);
   if (s.empty()) return out;
   size_t i = 0;

@@ -267,7 +267,7 @@ const std::set<std::string>& DUOS_TEAMMATE_CARDS() {
   return cards;
 }
 
-const std::vector<std::string>& _ALL_TRIBES() {
+const std::vector<std::string>& all_tribes() {
   static const std::vector<std::string> tribes = {"Beast",    "Demon",  "Dragon", "Elemental",
                                                   "Mech",     "Murloc", "Naga",   "Pirate",
                                                   "Quilboar", "Undead"};

@@ -39,7 +39,7 @@ const std::map<std::string, std::vector<SubcompVariant>>& SUBCOMP_VARIANTS();
 const std::set<std::string>& CRITICAL_SUPPORT_CARDS();
 const std::map<std::string, std::set<std::string>>& CRITICAL_SUPPORT_BY_COMP();
 const std::set<std::string>& DUOS_TEAMMATE_CARDS();
-const std::vector<std::string>& _ALL_TRIBES();
+const std::vector<std::string>& all_tribes();  // _ALL_TRIBES
 
 // The hero records, from hero_db_full.json (the shared data-file places) or a built-in table of
 // three.

@@ -10,9 +10,9 @@ namespace synergy_engine {
 
 std::set<std::string> compiled_card_names() {
   std::set<std::string> out;
-  for (const auto& row : _MANUAL_TAG_OVERRIDES()) out.insert(row.card);
-  for (const auto& row : _MANUAL_ROLE_OVERRIDES()) out.insert(row.card);
-  for (const auto& row : _MANUAL_PRIORITY_OVERRIDES()) out.insert(row.card);
+  for (const auto& row : manual_tag_overrides()) out.insert(row.card);
+  for (const auto& row : manual_role_overrides()) out.insert(row.card);
+  for (const auto& row : manual_priority_overrides()) out.insert(row.card);
   for (const auto& [comp, variants] : SUBCOMP_VARIANTS())
     for (const auto& v : variants) out.insert(v.key_cards.begin(), v.key_cards.end());
   out.insert(CRITICAL_SUPPORT_CARDS().begin(), CRITICAL_SUPPORT_CARDS().end());

@@ -245,8 +245,8 @@ double score_with_favored(const Engine& e, const Composition& comp, const Densit
   if (comp.name == "Scam / Utility" && health <= 15) score += 25;
   if (comp.name == "Back to Back") {
     for (const auto& name : shop) {
-      auto rec = e.cards._CARD_DB.find(name);
-      if (rec == e.cards._CARD_DB.end()) continue;
+      auto rec = e.cards.card_db.find(name);
+      if (rec == e.cards.card_db.end()) continue;
       auto race = rec->second.find("race");
       if (race != rec->second.end() && race->is_string() && race->get<std::string>() == "NEUTRAL") {
         score += 10;

@@ -41,11 +41,11 @@ std::optional<nlohmann::json> _load_shop_prob_db(const common::Folders& folders)
 }
 
 std::optional<double> ShopOdds::prob_per_roll(const std::string& card, int tavern_tier) const {
-  if (!_SHOP_PROB_DB) return std::nullopt;
+  if (!shop_prob_db) return std::nullopt;
   auto tier = cards_->get_card_tier(card);
   if (!tier) return std::nullopt;
   if (*tier > tavern_tier) return 0.0;
-  const auto& db = *_SHOP_PROB_DB;
+  const auto& db = *shop_prob_db;
   if (!db.is_object() || !db.contains("prob_per_roll") || !db["prob_per_roll"].is_object())
     return 0.0;
   const auto& by_tavern = db["prob_per_roll"];
@@ -86,7 +86,7 @@ std::vector<std::string> ShopOdds::get_target_probability(const nlohmann::json& 
   const std::string head = "[Target: " + target + "] ";
   int tavern = int_or(state, "tavern_tier", 4);
   int gold = int_or(state, "gold", 0);
-  if (!_SHOP_PROB_DB) return {head + "shop_prob_db.json not loaded."};
+  if (!shop_prob_db) return {head + "shop_prob_db.json not loaded."};
   auto tier = cards_->get_card_tier(target);
   if (!tier) return {head + "tier unknown - cannot compute probability."};
   if (*tier > tavern) {

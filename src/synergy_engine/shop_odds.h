@@ -13,7 +13,7 @@ namespace synergy_engine {
 class ShopOdds {
  public:
   ShopOdds(const CardKnowledge& cards, std::optional<nlohmann::json> table)  // cards outlive it
-      : cards_(&cards), _SHOP_PROB_DB(std::move(table)) {}
+      : cards_(&cards), shop_prob_db(std::move(table)) {}
 
   // Percent per refresh; absent when the table or the card's tier is unknown.
   std::optional<double> prob_per_roll(const std::string& card, int tavern_tier) const;
@@ -23,11 +23,11 @@ class ShopOdds {
   // Advice lines for the state's `target_card` (`tavern_tier` 4 and `gold` 0 when absent).
   std::vector<std::string> get_target_probability(const nlohmann::json& state) const;
 
-  const std::optional<nlohmann::json>& table() const { return _SHOP_PROB_DB; }
+  const std::optional<nlohmann::json>& table() const { return shop_prob_db; }
 
  private:
   const CardKnowledge* cards_;
-  std::optional<nlohmann::json> _SHOP_PROB_DB;
+  std::optional<nlohmann::json> shop_prob_db;  // _SHOP_PROB_DB
 };
 
 // Reads shop_prob_db.json: the first copy that is a JSON map in the shared data-file places, or

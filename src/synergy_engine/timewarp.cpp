@@ -43,8 +43,8 @@ std::vector<TimewarpPick> TimewarpAdvice::get_timewarped_picks_for_comp(const st
                                                                         std::optional<int> type,
                                                                         int top_n) const {
   std::vector<TimewarpPick> picks;
-  if (comp.empty() || !_TIMEWARPED_DB.is_object()) return picks;
-  for (const auto& [name, rec] : _TIMEWARPED_DB.items()) {
+  if (comp.empty() || !timewarped_db.is_object()) return picks;
+  for (const auto& [name, rec] : timewarped_db.items()) {
     if (!rec.is_object()) continue;
     auto fc = rec.find("favored_comps");
     bool favours = fc != rec.end() && fc->is_array() &&
@@ -59,10 +59,10 @@ std::vector<TimewarpPick> TimewarpAdvice::get_timewarped_picks_for_comp(const st
     auto text = rec.find("text");
     p.text = common::utf8_prefix(
         text != rec.end() && text->is_string() ? text->get<std::string>() : "", 90);
-    p.type_label = card_type == _CARD_TYPE_MINION    ? "minion"
-                   : card_type == _CARD_TYPE_SPELL   ? "spell"
-                   : card_type == _CARD_TYPE_TRINKET ? "trinket"
-                                                     : "?";
+    p.type_label = card_type == card_type_minion    ? "minion"
+                   : card_type == card_type_spell   ? "spell"
+                   : card_type == card_type_trinket ? "trinket"
+                                                    : "?";
     p._score = p.atk + p.health;
     picks.push_back(std::move(p));
   }
@@ -75,7 +75,7 @@ std::vector<TimewarpPick> TimewarpAdvice::get_timewarped_picks_for_comp(const st
 
 std::vector<std::string> TimewarpAdvice::get_timewarp_advice(const Engine& e,
                                                              const nlohmann::json& state) const {
-  if (_TIMEWARPED_DB.empty()) return {};
+  if (timewarped_db.empty()) return {};
   auto h = state.find("hero");
   std::string hero = (h != state.end() && h->is_string()) ? h->get<std::string>() : "";
   auto t = state.find("turn");
@@ -117,9 +117,9 @@ std::vector<std::string> TimewarpAdvice::get_timewarp_advice(const Engine& e,
     lines.push_back("  Cannot determine best comp - pick generally strong Timewarped cards.");
     return lines;
   }
-  auto minions = get_timewarped_picks_for_comp(*best, _CARD_TYPE_MINION, 3);
-  auto spells = get_timewarped_picks_for_comp(*best, _CARD_TYPE_SPELL, 2);
-  auto trinkets = get_timewarped_picks_for_comp(*best, _CARD_TYPE_TRINKET, 2);
+  auto minions = get_timewarped_picks_for_comp(*best, card_type_minion, 3);
+  auto spells = get_timewarped_picks_for_comp(*best, card_type_spell, 2);
+  auto trinkets = get_timewarped_picks_for_comp(*best, card_type_trinket, 2);
   if (!minions.empty()) {
     lines.push_back("  Top Timewarped MINIONS for " + *best + ":");
     for (const auto& p : minions) {

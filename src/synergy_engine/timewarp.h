@@ -10,9 +10,9 @@
 
 namespace synergy_engine {
 
-inline constexpr int _CARD_TYPE_MINION = 4;
-inline constexpr int _CARD_TYPE_SPELL = 5;
-inline constexpr int _CARD_TYPE_TRINKET = 42;
+inline constexpr int card_type_minion = 4;    // _CARD_TYPE_MINION
+inline constexpr int card_type_spell = 5;     // _CARD_TYPE_SPELL
+inline constexpr int card_type_trinket = 42;  // _CARD_TYPE_TRINKET
 
 struct TimewarpPick {
   std::string name;
@@ -25,7 +25,7 @@ struct TimewarpPick {
 
 class TimewarpAdvice {
  public:
-  explicit TimewarpAdvice(nlohmann::ordered_json table) : _TIMEWARPED_DB(std::move(table)) {}
+  explicit TimewarpAdvice(nlohmann::ordered_json table) : timewarped_db(std::move(table)) {}
   // The first copy that is a JSON map in the shared data-file places; an empty map when none
   // loads.
   static TimewarpAdvice load(const common::Folders& folders);
@@ -35,7 +35,7 @@ class TimewarpAdvice {
   std::vector<std::string> get_timewarp_advice(const Engine& e, const nlohmann::json& state) const;
 
  private:
-  nlohmann::ordered_json _TIMEWARPED_DB;
+  nlohmann::ordered_json timewarped_db;  // _TIMEWARPED_DB
 };
 
 }  // namespace synergy_engine

@@ -46,7 +46,7 @@ std::vector<std::string> tribe_refs_of(const std::string& text) {
   std::vector<std::string> out;
   if (text.empty()) return out;
   std::string lowered = common::to_lower_ascii(text);
-  for (const auto& tribe : _ALL_TRIBES()) {
+  for (const auto& tribe : all_tribes()) {
     if (whole_word(lowered, common::to_lower_ascii(tribe))) out.push_back(tribe);
   }
   return out;
@@ -65,17 +65,17 @@ TrinketAdvice TrinketAdvice::load(const common::Folders& folders) {
 
 std::vector<std::string> TrinketAdvice::known_trinkets() const {
   std::vector<std::string> out;
-  if (!_TRINKET_DB || !_TRINKET_DB->is_object()) return out;
-  for (const auto& [name, rec] : _TRINKET_DB->items()) {
+  if (!trinket_db || !trinket_db->is_object()) return out;
+  for (const auto& [name, rec] : trinket_db->items()) {
     if (!name.empty() && name[0] != '_') out.push_back(name);
   }
   return out;
 }
 
 const json* TrinketAdvice::record(const std::string& name) const {
-  if (!_TRINKET_DB || !_TRINKET_DB->is_object()) return nullptr;
-  auto it = _TRINKET_DB->find(name);
-  if (it == _TRINKET_DB->end() || !it->is_object()) return nullptr;
+  if (!trinket_db || !trinket_db->is_object()) return nullptr;
+  auto it = trinket_db->find(name);
+  if (it == trinket_db->end() || !it->is_object()) return nullptr;
   return &*it;
 }
 
@@ -95,7 +95,7 @@ int TrinketAdvice::score_trinket_tribe_fit(const std::string& name,
 std::vector<RankedTrinket> TrinketAdvice::rank_trinkets_with_tribes(
     const std::vector<std::string>& names, const std::vector<std::string>& tribes) const {
   std::vector<RankedTrinket> out;
-  if (!_TRINKET_DB) return out;
+  if (!trinket_db) return out;
   for (const auto& name : names) {
     RankedTrinket t;
     t.name = name;

@@ -30,7 +30,7 @@ std::vector<std::string> tribe_refs_of(const std::string& text);
 
 class TrinketAdvice {
  public:
-  explicit TrinketAdvice(std::optional<nlohmann::json> table) : _TRINKET_DB(std::move(table)) {}
+  explicit TrinketAdvice(std::optional<nlohmann::json> table) : trinket_db(std::move(table)) {}
   // The shared data-file search: the first copy that is a JSON map; a broken one is named in
   // one console line and gives no data.
   static TrinketAdvice load(const common::Folders& folders);
@@ -46,7 +46,7 @@ class TrinketAdvice {
 
  private:
   const nlohmann::json* record(const std::string& name) const;
-  std::optional<nlohmann::json> _TRINKET_DB;
+  std::optional<nlohmann::json> trinket_db;  // _TRINKET_DB
 };
 
 }  // namespace synergy_engine

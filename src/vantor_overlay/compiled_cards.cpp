@@ -5,6 +5,6 @@
 
 namespace vantor_overlay {
 
-std::vector<std::string> compiled_card_names() { return _CAPSTONE_CARDS(); }
+std::vector<std::string> compiled_card_names() { return capstone_cards(); }
 
 }  // namespace vantor_overlay

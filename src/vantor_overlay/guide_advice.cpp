@@ -40,7 +40,7 @@ void committed_lines(const Commitment& c, std::vector<std::string>& lines) {
   lines.push_back("  Core cards owned: " + join(c.matched) + " (" + std::to_string(c.count) + "/" +
                   std::to_string(total) + ")");
   for (const auto& s : common::json_texts(r, "supporting_minions")) {
-    const auto& caps = _CAPSTONE_CARDS();
+    const auto& caps = capstone_cards();
     if (std::find(caps.begin(), caps.end(), s) != caps.end()) {
       lines.push_back("  T7 capstone target: " + s);
       break;
@@ -75,7 +75,7 @@ void mapped_lines(const std::string& engine_name, const std::vector<const Record
 
 std::vector<std::string> GuideLibrary::get_comp_advice(const nlohmann::json& state) const {
   std::vector<std::string> lines;
-  if (_COMPS.empty()) return lines;
+  if (comps.empty()) return lines;
   auto board = names_of(state, "board");
   if (auto c = detect_committed_comp(board, 3)) {
     committed_lines(*c, lines);

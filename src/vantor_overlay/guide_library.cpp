@@ -18,7 +18,7 @@ namespace {
 using oj = nlohmann::ordered_json;
 }
 
-const std::vector<std::pair<std::string, std::vector<std::string>>>& _SYNERGY_TO_VANTOR() {
+const std::vector<std::pair<std::string, std::vector<std::string>>>& synergy_to_vantor() {
   static const std::vector<std::pair<std::string, std::vector<std::string>>> table = {
       {"Quilboar Gems",
        {"Quilboar - Smuggler", "Quilboar - Darkgaze", "Quilboar - Combat Scaling"}},
@@ -42,7 +42,7 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& _SYNERGY_TO
   return table;
 }
 
-const std::vector<std::string>& _CAPSTONE_CARDS() {
+const std::vector<std::string>& capstone_cards() {
   static const std::vector<std::string> cards = {"Futurefin",
                                                  "Highkeeper Ra",
                                                  "Stalwart Kodo",
@@ -74,10 +74,10 @@ GuideLibrary GuideLibrary::from_json(oj doc) {
     lib.available_ = false;
     return lib;
   }
-  lib._COMP_DB = std::move(doc);
-  if (auto it = lib._COMP_DB.find("comps"); it != lib._COMP_DB.end() && it->is_array()) {
+  lib.comp_db = std::move(doc);
+  if (auto it = lib.comp_db.find("comps"); it != lib.comp_db.end() && it->is_array()) {
     for (const auto& r : *it) {
-      if (r.is_object()) lib._COMPS.push_back(r);
+      if (r.is_object()) lib.comps.push_back(r);
     }
   }
   return lib;
@@ -102,7 +102,7 @@ std::string _difficulty_of(const Record& comp) {
 }
 
 const Record* GuideLibrary::_find_comp_by_name(const std::string& name) const {
-  for (const auto& r : _COMPS) {
+  for (const auto& r : comps) {
     auto it = r.find("name");
     if (it != r.end() && it->is_string() && it->get_ref<const std::string&>() == name) return &r;
   }
@@ -112,7 +112,7 @@ const Record* GuideLibrary::_find_comp_by_name(const std::string& name) const {
 namespace {
 
 const std::vector<std::string>* guide_names_of(const std::string& synergy_comp_name) {
-  for (const auto& [engine, guides] : _SYNERGY_TO_VANTOR()) {
+  for (const auto& [engine, guides] : synergy_to_vantor()) {
     if (engine == synergy_comp_name) return &guides;
   }
   return nullptr;
@@ -122,7 +122,7 @@ const std::vector<std::string>* guide_names_of(const std::string& synergy_comp_n
 
 const Record* GuideLibrary::get_vantor_comp(const std::string& synergy_comp_name) const {
   const auto* names = guide_names_of(synergy_comp_name);
-  if (_COMPS.empty() || !names || names->empty()) return nullptr;
+  if (comps.empty() || !names || names->empty()) return nullptr;
   return _find_comp_by_name(names->front());
 }
 
@@ -139,7 +139,7 @@ std::vector<const Record*> GuideLibrary::get_all_vantor_variants(
 
 oj GuideLibrary::get_top_comps_by_tier() const {
   oj out = {{"S", oj::array()}, {"A", oj::array()}, {"B", oj::array()}, {"C", oj::array()}};
-  for (const auto& r : _COMPS) {
+  for (const auto& r : comps) {
     std::string tier = _tier_of(r);
     if (out.contains(tier)) out[tier].push_back(r);
   }
@@ -161,9 +161,9 @@ std::vector<std::string> _matched_core(const Record& comp, const std::vector<std
 
 std::optional<Commitment> GuideLibrary::detect_committed_comp(const std::vector<std::string>& board,
                                                               int threshold) const {
-  if (board.empty() || _COMPS.empty()) return std::nullopt;
+  if (board.empty() || comps.empty()) return std::nullopt;
   std::optional<Commitment> best;
-  for (const auto& r : _COMPS) {
+  for (const auto& r : comps) {
     auto core = r.find("core_minions");
     if (core == r.end() || !core->is_array() || core->empty()) continue;
     auto matched = _matched_core(r, board);
@@ -207,7 +207,7 @@ std::vector<Recommendation> GuideLibrary::recommend_vantor_comps(
     const std::vector<std::string>& board, const std::vector<std::string>& active_tribes,
     int max_n) const {
   std::vector<Recommendation> all;
-  for (const auto& r : _COMPS) {
+  for (const auto& r : comps) {
     if (!_comp_filterable_by_tribes(r, active_tribes)) continue;
     auto matched = _matched_core(r, board);
     int s = _score_with_owned(r, static_cast<int>(matched.size()));
@@ -224,19 +224,19 @@ std::vector<Recommendation> GuideLibrary::recommend_vantor_comps(
 
 oj GuideLibrary::db_info() const {
   oj by_tier = {{"S", 0}, {"A", 0}, {"B", 0}, {"C", 0}};
-  for (const auto& r : _COMPS) {
+  for (const auto& r : comps) {
     std::string tier = common::json_text(r, "tier");
     if (by_tier.contains(tier)) by_tier[tier] = by_tier[tier].get<int>() + 1;
   }
   oj season = nullptr;
-  if (auto meta = _COMP_DB.find("_meta"); meta != _COMP_DB.end() && meta->is_object()) {
+  if (auto meta = comp_db.find("_meta"); meta != comp_db.end() && meta->is_object()) {
     if (auto s = meta->find("season"); s != meta->end()) season = *s;
   }
-  return {{"comp_db_loaded", !_COMP_DB.empty()},
+  return {{"comp_db_loaded", !comp_db.empty()},
           {"season", season},
-          {"total_comps", _COMPS.size()},
+          {"total_comps", comps.size()},
           {"by_tier", by_tier},
-          {"synergy_mappings", _SYNERGY_TO_VANTOR().size()}};
+          {"synergy_mappings", synergy_to_vantor().size()}};
 }
 
 oj Commitment::to_json() const {

@@ -16,9 +16,10 @@ using Record = nlohmann::ordered_json;
 
 // Engine composition name to its guide compositions, in order; the first is the default
 // variant. All sixteen engine compositions have a row, some of them empty.
-const std::vector<std::pair<std::string, std::vector<std::string>>>& _SYNERGY_TO_VANTOR();
+const std::vector<std::pair<std::string, std::vector<std::string>>>&
+synergy_to_vantor();  // _SYNERGY_TO_VANTOR
 // The finishing cards the commitment advice points at.
-const std::vector<std::string>& _CAPSTONE_CARDS();
+const std::vector<std::string>& capstone_cards();  // _CAPSTONE_CARDS
 
 struct Commitment {
   const Record* comp = nullptr;
@@ -67,8 +68,8 @@ class GuideLibrary {
 
   const Record* _find_comp_by_name(const std::string& name) const;
 
-  nlohmann::ordered_json _COMP_DB = nlohmann::ordered_json::object();
-  std::vector<Record> _COMPS;  // the records of `comps` that are objects, in file order
+  nlohmann::ordered_json comp_db = nlohmann::ordered_json::object();  // _COMP_DB
+  std::vector<Record> comps;  // _COMPS: the records of `comps` that are objects, in file order
 
  private:
   GuideLibrary() = default;

@@ -40,7 +40,7 @@ TEST(DataAgreement, ABrokenFirstCopyIsPassedOverByEveryCardReader) {
   write_file(dir / "res" / "data" / "bg_card_data.json", kOneCard);
   std::string out = printed([&] {
     auto cards = synergy_engine::CardKnowledge::load(f);
-    EXPECT_TRUE(cards._CARD_DB.contains("Agreed Card"));
+    EXPECT_TRUE(cards.card_db.contains("Agreed Card"));
     auto combat = combat_engine::CombatKnowledge::load(f);
     EXPECT_EQ(combat._get_stats("Agreed Card"), std::make_pair(4, 5));
     auto ref = hs_log_reader::ReferenceData::load(f);
@@ -81,7 +81,7 @@ TEST(DataAgreement, BrokenFilesKeepTheDefaultsAndSayWhatTheyCost) {
        "trinket_db.json: not a JSON object; trinket advice uses no data"},
       {"soc_db.json", "{\"Amber Guardian\": ",
        [](const common::Folders& f) {
-         EXPECT_EQ(combat_engine::CombatKnowledge::load(f)._SOC_DB, nlohmann::json::object());
+         EXPECT_EQ(combat_engine::CombatKnowledge::load(f).soc_db, nlohmann::json::object());
        },
        "soc_db.json: not valid JSON; start-of-combat effects use their built-in values"},
       {"soc_db.json", R"({"Amber Guardian": 5, "Other": {}})",
@@ -90,7 +90,7 @@ TEST(DataAgreement, BrokenFilesKeepTheDefaultsAndSayWhatTheyCost) {
        "built-in start-of-combat values"},
       {"bg_card_data.json", "[]",
        [](const common::Folders& f) {
-         EXPECT_TRUE(combat_engine::CombatKnowledge::load(f)._CARD_DB.empty());
+         EXPECT_TRUE(combat_engine::CombatKnowledge::load(f).card_db.empty());
        },
        "bg_card_data.json: holds no entries; the combat simulator plays every card with "
        "default stats and no tribe"},
@@ -100,12 +100,12 @@ TEST(DataAgreement, BrokenFilesKeepTheDefaultsAndSayWhatTheyCost) {
        "no stat overrides"},
       {"tavern_spell_db.json", "\"text\"",
        [](const common::Folders& f) {
-         EXPECT_EQ(OverlayTables::load(f)._TAVERN_SPELL_DB, Json::object());
+         EXPECT_EQ(OverlayTables::load(f).tavern_spell_db, Json::object());
        },
        "tavern_spell_db.json: not a JSON object; tavern spell alerts use no data"},
       {"comp_db.json", R"({"comps": {"a": 1}})",
        [](const common::Folders& f) {
-         EXPECT_TRUE(vantor_overlay::GuideLibrary::load(f)._COMPS.empty());
+         EXPECT_TRUE(vantor_overlay::GuideLibrary::load(f).comps.empty());
        },
        "comp_db.json: member `comps` is not a JSON array; the guide holds no compositions"},
   };

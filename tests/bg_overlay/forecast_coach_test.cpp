@@ -224,7 +224,7 @@ TEST(Coach, AtMostFourOptionsAndFailuresEmptyThem) {
 struct Heroes : ::testing::Test {
   SmallWorld w{{}};
   void SetUp() override {
-    w.tables._HERO_DB =
+    w.tables.hero_db =
         Json{{"Patchwerk", {{"favored_comps", {"Any"}}, {"hp_text", "Nothing."}, {"armor", 0}}},
              {"Queen Wagtoggle",
               {{"favored_comps", {"Beast Scaling", "Undead Scaling", "Beast Scaling"}},

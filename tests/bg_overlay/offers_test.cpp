@@ -14,20 +14,20 @@ using test::SmallWorld;
 struct Offer : ::testing::Test {
   SmallWorld w{{{"Cat", "Beast", 1, {"beast"}}}};
   void SetUp() override {
-    w.tables._TRINKET_DB = Json{
+    w.tables.trinket_db = Json{
         {"Big Trinket", {{"impact", "high"}, {"text", "Big."}, {"tier", "greater"}, {"cost", 4}}},
         {"Small Trinket", {{"impact", "low"}, {"favored_comps", {"Beast Scaling"}}, {"cost", 2}}},
         {"Dull Trinket", {{"impact", "medium"}, {"cost", 1}}},
         {"Free Trinket", {{"favored_comps", {"Beast Scaling"}}}}};
-    w.tables._TIMEWARP_DB = Json{{"Old Cat", {{"favored_comps", {"Beast Scaling"}}, {"cost", 3}}},
-                                 {"Old Dog", {{"favored_comps", {"Mech Synergy"}}, {"cost", 3}}}};
-    w.tables._TAVERN_SPELL_DB =
+    w.tables.timewarp_db = Json{{"Old Cat", {{"favored_comps", {"Beast Scaling"}}, {"cost", 3}}},
+                                {"Old Dog", {{"favored_comps", {"Mech Synergy"}}, {"cost", 3}}}};
+    w.tables.tavern_spell_db =
         Json{{"Taunt Spell", {{"text", "Give a minion +1/+1 and TAUNT."}, {"cost", 1}}},
              {"Beast Spell", {{"text", "Give your Beasts +2/+2."}, {"cost", 2}}},
              {"Echo Spell", {{"text", "Trigger a friendly Deathrattle."}, {"cost", 2}}},
              {"Dull Spell", {{"text", "Gain 1 Gold."}, {"cost", 1}}}};
-    w.tables._BUDDY_DB = Json{{"Known Buddy", {{"text", "Helps."}}}};
-    w.tables._NAME_TO_TRIBES = {{"Cat", {"Beast"}}};
+    w.tables.buddy_db = Json{{"Known Buddy", {{"text", "Helps."}}}};
+    w.tables.name_to_tribes = {{"Cat", {"Beast"}}};
   }
   Offers run(Json snapshot, std::vector<std::string> shop = {},
              std::optional<std::string> comp = std::nullopt, Json board = Json::array()) {

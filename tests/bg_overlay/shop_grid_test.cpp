@@ -137,8 +137,8 @@ TEST(ShopGrid, MagneticAndScalingPayoffs) {
 
 TEST(ShopGrid, SpellsAreGoodOrBadAndNeverRanked) {
   SmallWorld w = world();
-  w.tables._META_SPELLS = {{"Nice Spell", 0.3}, {"Poor Spell", -0.1}, {"Tier One Cat", 0.5}};
-  w.tables._META_MINIONS = {{"Tier One Cat", 0.2}};
+  w.tables.meta_spells = {{"Nice Spell", 0.3}, {"Poor Spell", -0.1}, {"Tier One Cat", 0.5}};
+  w.tables.meta_minions = {{"Tier One Cat", 0.2}};
   auto g = build_shop_grid(*w.ctx, {"Nice Spell", "Poor Spell", "Tier One Cat"}, "Beast Scaling",
                            snap());
   EXPECT_TRUE(g[0].is_spell);
@@ -173,7 +173,7 @@ TEST(ShopGrid, UserLockMarksCriticalCardsAndCoresAsTargets) {
 
 TEST(ShopGrid, CopiesFromTheTierTableAndTheDepletion) {
   SmallWorld w = world();
-  w.tables._SHOP_PROB_DB = Json{{"copies_per_card", {{"2", 15}, {"1", 16}}}};
+  w.tables.shop_prob_db = Json{{"copies_per_card", {{"2", 15}, {"1", 16}}}};
   auto g =
       build_shop_grid(*w.ctx, {"Tier Two Cat", "Tier Two Cat", "Tier Three Cat", "Unknown Card"},
                       std::nullopt, snap({{"pool_depletion", {{"Tier Two Cat", 4}}}}));

@@ -92,7 +92,7 @@ TEST(State, MembersInTheirOrder) {
   EXPECT_EQ(s["enemy_board"], Json::array());
   EXPECT_TRUE(s["enemy_info"].is_null());
   EXPECT_EQ(s["combat_prediction"], Json::object());
-  EXPECT_EQ(s["pool_prob"], ctx->tables._SHOP_PROB_DB);
+  EXPECT_EQ(s["pool_prob"], ctx->tables.shop_prob_db);
   EXPECT_EQ(s["hero_brain"]["known"], true);
   EXPECT_EQ(s["hero_brain"]["hero"], "Patchwerk");
 }
@@ -229,7 +229,7 @@ TEST(State, ScoringFailureFallsBackToTheGuess) {
 
 TEST(State, DisplayedHealthAddsTheHerosArmourUnlessConfirmed) {
   SmallWorld w({});
-  w.tables._HERO_DB = Json{{"Patchwerk", {{"armor", 10}}}};
+  w.tables.hero_db = Json{{"Patchwerk", {{"armor", 10}}}};
   struct Case {
     Json extra;
     int health;
@@ -339,7 +339,7 @@ TEST(State, DiscoverAdviceAndItsFallback) {
 
 TEST(State, HeroBrainBetweenGames) {
   SmallWorld w({});
-  w.tables._HERO_DB = Json{{"Patchwerk", {{"favored_comps", {"Any"}}}}};
+  w.tables.hero_db = Json{{"Patchwerk", {{"favored_comps", {"Any"}}}}};
   Json live = state_of(*w.ctx, snapshot());
   EXPECT_TRUE(live["hero_brain"]["known"]);
   Json over = state_of(*w.ctx, snapshot({{"_meta", {{"game_over", true}}}}));

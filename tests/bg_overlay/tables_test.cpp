@@ -101,21 +101,21 @@ TEST(Tables, NameToTribesFromTheCardTruth) {
 
 TEST(Tables, BundledFilesHaveTheMembersTheirReadersTake) {
   const OverlayTables& t = test::real_knowledge().tables;
-  EXPECT_GE(t._META_MINIONS.size(), 30u);
-  EXPECT_GE(t._META_SPELLS.size(), 3u);
-  for (const auto& [name, wi] : t._META_SPELLS) {
-    EXPECT_FALSE(t._META_MINIONS.count(name)) << name << " would count as a minion";
-    const Json& rec = t._TAVERN_SPELL_DB[name];
+  EXPECT_GE(t.meta_minions.size(), 30u);
+  EXPECT_GE(t.meta_spells.size(), 3u);
+  for (const auto& [name, wi] : t.meta_spells) {
+    EXPECT_FALSE(t.meta_minions.count(name)) << name << " would count as a minion";
+    const Json& rec = t.tavern_spell_db[name];
     EXPECT_TRUE(rec["text"].is_string()) << name;
     EXPECT_TRUE(rec["cost"].is_number()) << name;
   }
-  const auto& cards = test::real_knowledge().engine.cards._CARD_DB;
-  for (const auto& [name, wi] : t._META_MINIONS) {
+  const auto& cards = test::real_knowledge().engine.cards.card_db;
+  for (const auto& [name, wi] : t.meta_minions) {
     EXPECT_TRUE(cards.count(name)) << name << " has no card record";
   }
-  for (const auto& [name, rec] : t._BUDDY_DB.items()) EXPECT_TRUE(rec["text"].is_string()) << name;
-  EXPECT_TRUE(t._SHOP_PROB_DB.contains("copies_per_card"));
-  EXPECT_FALSE(t._NAME_TO_TRIBES.empty());
+  for (const auto& [name, rec] : t.buddy_db.items()) EXPECT_TRUE(rec["text"].is_string()) << name;
+  EXPECT_TRUE(t.shop_prob_db.contains("copies_per_card"));
+  EXPECT_FALSE(t.name_to_tribes.empty());
 }
 
 // Sample-board cards the card data does not list yet; their records are handed to the card

@@ -163,12 +163,12 @@ TEST(CombatKnowledge, ShippedDataFiles) {
   for (const char* gated : {"Goldrinn, the Great Wolf", "Ship Master Eudora", "Eternal Summoner"}) {
     EXPECT_TRUE(k.find(gated)->dr_gate) << gated;
   }
-  ASSERT_FALSE(k._RALLY_DB.empty());
-  for (const auto& [name, entry] : k._RALLY_DB.items()) {
+  ASSERT_FALSE(k.rally_db.empty());
+  for (const auto& [name, entry] : k.rally_db.items()) {
     ASSERT_TRUE(k.find(name)->rally.has_value());
     EXPECT_NE(k.find(name)->rally->type, RallyType::kUnhandled) << name;
   }
-  for (const auto& [name, entry] : k._AVENGE_DB.items()) EXPECT_TRUE(k.find(name)->avenges) << name;
+  for (const auto& [name, entry] : k.avenge_db.items()) EXPECT_TRUE(k.find(name)->avenges) << name;
   EXPECT_TRUE(k.has_tribe("Sinrunner Blanchy", "Undead"));
   EXPECT_EQ(k.find("Amber Guardian")->soc, SocType::kBuffDragons);
 }

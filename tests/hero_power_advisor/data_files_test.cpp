@@ -19,11 +19,11 @@ common::Folders shipped() {
 
 TEST(ShippedHeroData, RecordsHaveTheReadersShape) {
   auto k = HeroPickKnowledge::load(shipped());
-  ASSERT_GT(k._HERO_DB.size(), 50u);
+  ASSERT_GT(k.hero_db.size(), 50u);
   const std::set<std::string> powers = {"activated", "start_of_combat", "start_of_turn",
                                         "triggered", "on_buy",          "passive",
                                         "on_sell",   "start_of_game"};
-  for (const auto& [hero, rec] : k._HERO_DB.items()) {
+  for (const auto& [hero, rec] : k.hero_db.items()) {
     SCOPED_TRACE(hero);
     ASSERT_TRUE(rec.is_object());
     ASSERT_TRUE(rec["favored_comps"].is_array());
@@ -43,8 +43,8 @@ TEST(ShippedHeroData, RecordsHaveTheReadersShape) {
 TEST(ShippedHeroData, OnePlacementEntryPerHero) {
   auto k = HeroPickKnowledge::load(shipped());
   std::set<std::string> heroes, placed;
-  for (const auto& [hero, rec] : k._HERO_DB.items()) heroes.insert(hero);
-  for (const auto& [hero, entry] : k._META_DATA.items()) {
+  for (const auto& [hero, rec] : k.hero_db.items()) heroes.insert(hero);
+  for (const auto& [hero, entry] : k.meta_data.items()) {
     placed.insert(hero);
     EXPECT_TRUE(entry["avg_place"].is_number()) << hero;
     double avg = entry["avg_place"].get<double>();

@@ -135,7 +135,7 @@ TEST(HeroPowerTables, KindsAndNames) {
   for (const auto& [hero, kind] : HERO_POWER_TYPES()) {
     EXPECT_NE(_hero_power_name(hero), "Hero Power") << hero;
   }
-  for (const auto& [hero, power] : _HERO_POWER_NAMES()) {
+  for (const auto& [hero, power] : hero_power_names()) {
     EXPECT_NE(get_hero_power_type(hero), "generic") << hero;
   }
   EXPECT_EQ(_scorer_for_kind("trinket_discover"), &_score_trinket);

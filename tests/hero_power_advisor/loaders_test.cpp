@@ -47,8 +47,8 @@ TEST(MetaDataLoader, AuditFirstAndHeroesThatAreNotAMapPassOn) {
   EXPECT_TRUE(_load_meta_data(p.folders).empty()) << "a file without heroes ends the search";
 
   auto k = HeroPickKnowledge::load(p.folders);
-  EXPECT_TRUE(k._META_DATA.empty());
-  EXPECT_TRUE(k._HERO_DB.empty());
+  EXPECT_TRUE(k.meta_data.empty());
+  EXPECT_TRUE(k.hero_db.empty());
 }
 
 }  // namespace

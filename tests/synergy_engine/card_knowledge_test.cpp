@@ -85,13 +85,13 @@ TEST(CardKnowledge, LoadingFailsWithoutUsableCardData) {
     EXPECT_THROW(CardKnowledge::load(folders), CardDataError) << text;
   }
   test_support::write_file(dir / "work" / "bg_card_data.json", json::array({card("A")}).dump());
-  EXPECT_EQ(CardKnowledge::load(folders)._CARD_DB.size(), 1u);
+  EXPECT_EQ(CardKnowledge::load(folders).card_db.size(), 1u);
 }
 
 TEST(CardKnowledge, TheBundledCardDataLoads) {
   auto root = test_support::source_dir() / "data";
   auto k = CardKnowledge::load(common::Folders{root, root, std::nullopt});
-  EXPECT_GT(k._CARD_DB.size(), 50u);
+  EXPECT_GT(k.card_db.size(), 50u);
   for (const auto& [name, roles] : k.CARD_ROLES) EXPECT_FALSE(roles.empty()) << name;
 }
 
@@ -162,7 +162,7 @@ TEST(CardKnowledge, OverrideTablesKeepTheirShapeAndVocabulary) {
       "trigger_core",  "economy", "tempo",     "deathrattle", "payoff",  "receiver", "scam",
       "buff_receiver", "cleave",  "taunt",     "token",       "value"};
   std::set<std::string> tagged;
-  for (const auto& row : _MANUAL_TAG_OVERRIDES()) {
+  for (const auto& row : manual_tag_overrides()) {
     EXPECT_TRUE(tagged.insert(row.card).second) << "two tag rows for " << row.card;
     EXPECT_GE(row.tags.size(), 1u) << row.card;
     EXPECT_LE(row.tags.size(), 7u) << row.card;
@@ -174,7 +174,7 @@ TEST(CardKnowledge, OverrideTablesKeepTheirShapeAndVocabulary) {
   }
   EXPECT_EQ(tagged.size(), 276u);
   std::set<std::string> roled;
-  for (const auto& row : _MANUAL_ROLE_OVERRIDES()) {
+  for (const auto& row : manual_role_overrides()) {
     EXPECT_TRUE(roled.insert(row.card).second) << row.card;
     EXPECT_TRUE(tagged.count(row.card)) << row.card << " has roles but no tags";
     EXPECT_GE(row.roles.size(), 1u) << row.card;
@@ -183,7 +183,7 @@ TEST(CardKnowledge, OverrideTablesKeepTheirShapeAndVocabulary) {
   }
   EXPECT_EQ(roled.size(), 190u);
   std::set<std::string> prioritised;
-  for (const auto& row : _MANUAL_PRIORITY_OVERRIDES()) {
+  for (const auto& row : manual_priority_overrides()) {
     EXPECT_TRUE(prioritised.insert(row.card).second) << row.card;
     EXPECT_GE(row.priority, 55) << row.card;
     EXPECT_LE(row.priority, 100) << row.card;
@@ -198,10 +198,9 @@ TEST(CardKnowledge, OverrideTablesKeepTheirShapeAndVocabulary) {
 TEST(CardKnowledge, EveryOverrideRowHasABundledCard) {
   auto root = test_support::source_dir() / "data";
   auto k = CardKnowledge::load(common::Folders{root, root, std::nullopt});
-  for (const auto& row : _MANUAL_TAG_OVERRIDES())
-    EXPECT_TRUE(k._CARD_DB.count(row.card)) << row.card;
-  for (const auto& row : _MANUAL_PRIORITY_OVERRIDES())
-    EXPECT_TRUE(k._CARD_DB.count(row.card)) << row.card;
+  for (const auto& row : manual_tag_overrides()) EXPECT_TRUE(k.card_db.count(row.card)) << row.card;
+  for (const auto& row : manual_priority_overrides())
+    EXPECT_TRUE(k.card_db.count(row.card)) << row.card;
   EXPECT_EQ(k.CARD_PRIORITY.at("Brann Bronzebeard"), 100);
   EXPECT_EQ(k.CARD_PRIORITY.at("Kangor's Apprentice"), 80);
 }

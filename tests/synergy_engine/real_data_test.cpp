@@ -36,7 +36,7 @@ std::set<std::string> comp_names() {
 }
 
 bool is_tribe(const std::string& t) {
-  const auto& all = _ALL_TRIBES();
+  const auto& all = all_tribes();
   return std::find(all.begin(), all.end(), t) != all.end();
 }
 
@@ -209,7 +209,7 @@ TEST(RealComboData, EveryEntryNamesCardsOfThePool) {
   }
   for (const auto& p : f.pairs) {
     for (const auto& c : p["cards"]) {
-      EXPECT_TRUE(cards._CARD_DB.contains(c.get<std::string>())) << c;
+      EXPECT_TRUE(cards.card_db.contains(c.get<std::string>())) << c;
     }
   }
 }

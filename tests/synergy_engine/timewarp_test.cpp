@@ -30,7 +30,7 @@ Engine engine() {
 
 TEST(Timewarp, PicksByStatTotalKeepingFileOrder) {
   auto a = advice();
-  auto minions = a.get_timewarped_picks_for_comp("Trigger Abuse", _CARD_TYPE_MINION);
+  auto minions = a.get_timewarped_picks_for_comp("Trigger Abuse", card_type_minion);
   ASSERT_EQ(minions.size(), 3u);
   EXPECT_EQ(minions[0].name, "Big Beast");
   EXPECT_EQ(minions[1].name, "Twin A");

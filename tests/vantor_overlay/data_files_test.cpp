@@ -21,7 +21,7 @@ TEST(ShippedGuide, EveryMappedCompositionIsInTheFile) {
   auto lib = shipped();
   ASSERT_TRUE(lib.available());
   std::set<std::string> engine;
-  for (const auto& [engine_name, guides] : _SYNERGY_TO_VANTOR()) {
+  for (const auto& [engine_name, guides] : synergy_to_vantor()) {
     engine.insert(engine_name);
     for (const auto& g : guides) EXPECT_NE(lib._find_comp_by_name(g), nullptr) << g;
   }
@@ -34,9 +34,9 @@ TEST(ShippedGuide, EveryMappedCompositionIsInTheFile) {
 TEST(ShippedGuide, RecordsHaveTheReadersShape) {
   auto lib = shipped();
   const std::set<std::string> tiers = {"S", "A", "B", "C"}, diffs = {"Easy", "Medium", "Hard"};
-  const auto& tribes = synergy_engine::_ALL_TRIBES();
+  const auto& tribes = synergy_engine::all_tribes();
   std::set<std::string> names;
-  for (const auto& r : lib._COMPS) {
+  for (const auto& r : lib.comps) {
     std::string name = r.value("name", "");
     SCOPED_TRACE(name);
     EXPECT_TRUE(names.insert(name).second) << "names are unique";

@@ -123,7 +123,7 @@ TEST(GuideMapping, DefaultVariantAndAllVariantsInTableOrder) {
   EXPECT_EQ((*beasts[0])["name"], "Beasts - Summons");
   EXPECT_TRUE(lib.get_all_vantor_variants("Mech Synergy").empty());
   std::set<std::string> mapped;
-  for (const auto& [engine, guides] : _SYNERGY_TO_VANTOR()) {
+  for (const auto& [engine, guides] : synergy_to_vantor()) {
     EXPECT_TRUE(mapped.insert(engine).second)
         << engine << " is mapped twice: only its first guides would ever be shown";
   }
