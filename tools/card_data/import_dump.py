@@ -25,7 +25,7 @@ meta_data.json are ours to write.
 The merge: a minion the dump carries takes the dump's card id, tribes, tier, stats, keywords and
 golden id; a pool minion the table lacks is added; a minion the table lists that the dump carries
 outside the pool is marked `out` (tokens and buddies keep their notes); a minion the dump does not
-carry keeps what the table says. Rows whose facts came from the dump carry the note `dump`.
+carry keeps what the table says, and so does a golden id the dump names only by a dbfId it lacks. Rows whose facts came from the dump carry the note `dump`.
 Hand-written notes (tok, tw), the table's own sections and comments, and the knowledge files' own
 members (favoured compositions, roles, sequencing notes, impacts) are kept.
 
@@ -233,6 +233,8 @@ def merge_table(text, dump):
         if card is not None and card["id"] not in seen:
             seen.add(card["id"])
             merged = from_dump(card, dump, notes_after(row["notes"], card, buddy_ids))
+            # an extract may name a golden copy by dbfId only: the table's golden id stays
+            merged["golden"] = merged["golden"] or row["golden"]
             out_lines.append(row_line(merged))
         else:
             out_lines.append(line)

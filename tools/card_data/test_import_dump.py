@@ -158,6 +158,28 @@ class ImportTest(unittest.TestCase):
                 self.assertEqual(read(os.path.join(again, rel)), read(os.path.join(self.root, rel)))
 
 
+class GoldenIdTest(unittest.TestCase):
+    def test_a_golden_copy_the_extract_lacks_keeps_the_tables_golden_id(self):
+        # an extract of part of the definitions may name a golden copy only by its dbfId
+        cards = [{"id": "BGS_004", "dbfId": 59670, "name": "Wrath Weaver", "type": "MINION",
+                  "techLevel": 1, "races": ["DEMON"], "attack": 1, "health": 3,
+                  "isBattlegroundsPoolMinion": True, "battlegroundsPremiumDbfId": 59679},
+                 {"id": "BG_KEEP", "dbfId": 1, "name": "Kept Apart", "type": "MINION",
+                  "techLevel": 2, "attack": 2, "health": 2, "battlegroundsPremiumDbfId": 2},
+                 {"id": "BG_KEEP_G", "dbfId": 2, "name": "Kept Apart", "type": "MINION",
+                  "techLevel": 2, "attack": 4, "health": 4, "battlegroundsNormalDbfId": 1}]
+        dump = import_dump.Dump({"_meta": META, "cards": cards})
+        table = ("Wrath Weaver | - | Demon | 2 | 1 | 4 | | | TB_BaconUps_004\n"
+                 "Kept Apart | BG_KEEP | Neutral | 2 | 2 | 2 | | | BG_OLD_G\n")
+        rows = {r["name"]: r for r in
+                make_card_data.parse_minions(import_dump.merge_table(table, dump))}
+        self.assertEqual((rows["Wrath Weaver"]["card_id"], rows["Wrath Weaver"]["tier"],
+                          rows["Wrath Weaver"]["health"], rows["Wrath Weaver"]["golden"]),
+                         ("BGS_004", 1, 3, "TB_BaconUps_004"))
+        # a golden copy the extract carries wins over the table's
+        self.assertEqual(rows["Kept Apart"]["golden"], "BG_KEEP_G")
+
+
 class InputTest(unittest.TestCase):
     def test_a_dump_that_is_not_a_list_of_cards_is_refused(self):
         for bad in ({"cards": 1}, [1, 2], "text"):
