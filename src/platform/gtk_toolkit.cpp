@@ -464,6 +464,10 @@ std::unique_ptr<GtkToolkit> GtkToolkit::open(const std::vector<std::string>& arg
                                              std::string& error) {
   // GTK's X11 backend: under Wayland the overlay runs through XWayland like the game.
   gdk_set_allowed_backends("x11");
+  // WebKit paints the pages on the CPU and keeps GL for compositing only: on a desktop without a
+  // GPU (software GL) that costs less than half the memory of painting through GL, and still
+  // leaves no trace of replaced text on translucent panels. A value the user set wins.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* d = getenv("DISPLAY");
     error = d && *d ? std::string("cannot open the X display ") + d
