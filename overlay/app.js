@@ -467,7 +467,14 @@
     const pace = obj(s.pace);
     const tiers = obj(meta.all_player_tiers);
     const hps = obj(meta.all_player_hps);
-    const names = Object.keys(tiers).length ? Object.keys(tiers) : Object.keys(hps);
+    let names = Object.keys(tiers).length ? Object.keys(tiers) : Object.keys(hps);
+    // In Duos the player's own teammate is listed right after the player.
+    const ownMate = typeof obj(meta.teammate).name === "string" ? meta.teammate.name : null;
+    const youAt = names.indexOf(meta.friendly_name);
+    if (ownMate && youAt >= 0 && names.includes(ownMate)) {
+      names = names.filter((n) => n !== ownMate);
+      names.splice(names.indexOf(meta.friendly_name) + 1, 0, ownMate);
+    }
     const head = part(body, "tu-head");
     const maxGold = num(pace.max_gold) || num(meta.max_gold);
     setText(
@@ -488,10 +495,11 @@
         const you = n === meta.friendly_name;
         const opp = n === enemy.name || n === enemy.player_name;
         const oppMate = n === mate.name;
-        setText(li.querySelector(".p-name"), n + (you ? " (you)" : opp ? " (next)" : oppMate ? " (next's mate)" : ""));
+        const yourMate = !you && n === ownMate;
+        setText(li.querySelector(".p-name"), n + (you ? " (you)" : yourMate ? " (mate)" : opp ? " (next)" : oppMate ? " (next's mate)" : ""));
         setText(li.querySelector(".p-tier"), "★" + text(tiers[n], "?"));
         setText(li.querySelector(".p-hp"), "♥" + text(hps[n], "?"));
-        setClass(li, "player" + (you ? " you" : "") + (opp || oppMate ? " next" : "") + (num(hps[n]) === 0 ? " out" : ""));
+        setClass(li, "player" + (you ? " you" : "") + (yourMate ? " mate" : "") + (opp || oppMate ? " next" : "") + (num(hps[n]) === 0 ? " out" : ""));
       },
     );
     return true;

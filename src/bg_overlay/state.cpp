@@ -215,6 +215,7 @@ Json meta_member(const OverlayContext& ctx, const Inputs& in, long long health) 
               {"all_player_hps", hps},
               {"friendly_pid", unless(d.no_friendly_pid, s.friendly_pid)},
               {"friendly_name", unless(d.no_friendly_name, s.friendly_name)},
+              {"teammate", hs_log_reader::to_json(s.teammate)},
               {"enemy_info", enemy_info},
               {"player_eliminated", s.player_eliminated}};
 }

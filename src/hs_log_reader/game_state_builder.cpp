@@ -119,6 +119,7 @@ std::optional<MatchSnapshot> GameStateBuilder::snapshot() {
   // 10. Tribes; 11. next opponent.
   _active_tribes(s, p);
   _next_opponent(s, p);
+  _own_teammate(s, p);
   tracer_->next_opponent(_trace(s, p));
 
   // 12. Elimination; 13. offers.

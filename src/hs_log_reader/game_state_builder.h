@@ -62,6 +62,9 @@ class GameStateBuilder {
   bool _is_tavern_spell(const EntityRecord& e) const;
   void _active_tribes(MatchSnapshot& s, const Pass& p);
   void _next_opponent(MatchSnapshot& s, const Pass& p);
+  void _own_teammate(MatchSnapshot& s, const Pass& p) const;
+  std::optional<Teammate> _teammate_at(const std::string& place, std::string_view other_than_pid,
+                                       int64_t other_than_entity) const;
   void _elimination(MatchSnapshot& s, const Pass& p);
   void _offers(MatchSnapshot& s, const Pass& p);
   OrderedTextMap<int64_t> _build_all_player_tiers() const;

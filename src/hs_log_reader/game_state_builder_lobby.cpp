@@ -416,31 +416,47 @@ void GameStateBuilder::_next_opponent(MatchSnapshot& s, const Pass& p) {
   }
   // 10. The Duos teammate shares the opponent's place.
   if (const std::string* place = ht.get(kPLAYER_LEADERBOARD_PLACE)) {
-    const EntityRecord* mate = nullptr;
-    for (const auto& e : r.entities()) {
-      const std::string* ep = e.tags.get(kPLAYER_LEADERBOARD_PLACE);
-      if (!ep || *ep != *place || e.tags.value(kPLAYER_ID) == n_text) continue;
-      if (!hero_like(cid_of(e))) continue;
-      if (!mate || e.id > mate->id) mate = &e;
-    }
-    if (mate) {
-      Teammate t;
-      t.name = _resolve_lobby_hero_name(ref(), *mate, &r);
-      if (const std::string* pid = mate->tags.get(kPLAYER_ID)) t.player_id = *pid;
-      int64_t h = int_or(mate->tags, kHEALTH, 0);
-      int64_t th =
-          tmath::add(tmath::sub(h, int_or(mate->tags, kDAMAGE, 0)), int_or(mate->tags, kARMOR, 0));
-      t.health = h != 0 ? th : 0;
-      if (h != 0) t.health_raw = th;
-      t.dead = h != 0 && th <= 0;
-      info.teammate = t;
-    }
+    info.teammate = _teammate_at(*place, n_text, -1);
   }
   // 11. Remembered boards (nothing fills them yet).
   if (auto b = r.last_seen_boards.find(n); b != r.last_seen_boards.end() && !b->second.empty()) {
     s.enemy_board = b->second;
   }
   s.enemy_info = std::move(info);
+}
+
+// The hero sharing `place` whose PLAYER_ID is not `other_than_pid` (nor the entity
+// `other_than_entity`), the highest entity id first: in Duos, a team shares its place.
+std::optional<Teammate> GameStateBuilder::_teammate_at(const std::string& place,
+                                                       std::string_view other_than_pid,
+                                                       int64_t other_than_entity) const {
+  const EntityRegistry& r = registry;
+  const EntityRecord* mate = nullptr;
+  for (const auto& e : r.entities()) {
+    const std::string* ep = e.tags.get(kPLAYER_LEADERBOARD_PLACE);
+    if (!ep || *ep != place || e.tags.value(kPLAYER_ID) == other_than_pid) continue;
+    if (e.id == other_than_entity || !hero_like(cid_of(e))) continue;
+    if (!mate || e.id > mate->id) mate = &e;
+  }
+  if (!mate) return std::nullopt;
+  Teammate t;
+  t.name = _resolve_lobby_hero_name(ref(), *mate, &r);
+  if (const std::string* pid = mate->tags.get(kPLAYER_ID)) t.player_id = *pid;
+  int64_t h = int_or(mate->tags, kHEALTH, 0);
+  int64_t th =
+      tmath::add(tmath::sub(h, int_or(mate->tags, kDAMAGE, 0)), int_or(mate->tags, kARMOR, 0));
+  t.health = h != 0 ? th : 0;
+  if (h != 0) t.health_raw = th;
+  t.dead = h != 0 && th <= 0;
+  return t;
+}
+
+// In Duos, the player's own teammate: the other hero at the friendly hero's place.
+void GameStateBuilder::_own_teammate(MatchSnapshot& s, const Pass& p) const {
+  if (s.mode != "duos" || !p.hero) return;
+  const std::string* place = p.hero_tags->get(kPLAYER_LEADERBOARD_PLACE);
+  if (!place || place->empty()) return;
+  s.teammate = _teammate_at(*place, p.hero_tags->value(kPLAYER_ID), p.hero->id);
 }
 
 }  // namespace hs_log_reader

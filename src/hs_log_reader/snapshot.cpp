@@ -42,16 +42,18 @@ oj to_json(const CardEntry& e) {
             {"windfury", s.windfury}};
 }
 
+oj to_json(const std::optional<Teammate>& mate) {
+  if (!mate) return nullptr;
+  const Teammate& t = *mate;
+  return oj{{"name", t.name},
+            {"player_id", opt(t.player_id)},
+            {"health", t.health},
+            {"health_raw", opt(t.health_raw)},
+            {"dead", t.dead}};
+}
+
 oj to_json(const EnemyInfo& e) {
-  oj teammate = nullptr;
-  if (e.teammate) {
-    const Teammate& t = *e.teammate;
-    teammate = oj{{"name", t.name},
-                  {"player_id", opt(t.player_id)},
-                  {"health", t.health},
-                  {"health_raw", opt(t.health_raw)},
-                  {"dead", t.dead}};
-  }
+  oj teammate = to_json(e.teammate);
   return oj{{"name", e.name},
             {"player_name", opt(e.player_name)},
             {"player_id", e.player_id},
@@ -157,6 +159,7 @@ oj MatchSnapshot::to_json() const {
   oj opponents = oj::array();
   for (const auto& b : combat_boards.opponents) opponents.push_back(hs_log_reader::to_json(b));
   out["opponent_boards"] = opponents;
+  out["teammate"] = hs_log_reader::to_json(teammate);
   return out;
 }
 
@@ -286,6 +289,17 @@ std::vector<BoardMinion> board_minions(const oj& list) {
   return out;
 }
 
+std::optional<Teammate> teammate_from(const oj& t) {
+  if (!t.is_object()) return std::nullopt;
+  Teammate m;
+  read_text(t, "name", m.name);
+  m.player_id = opt_text(t, "player_id");
+  read_int(t, "health", m.health);
+  m.health_raw = opt_int(t, "health_raw");
+  read_flag(t, "dead", m.dead);
+  return m;
+}
+
 std::optional<EnemyInfo> enemy_info_of(const oj& v) {
   if (!v.is_object()) return std::nullopt;
   EnemyInfo e;
@@ -297,15 +311,7 @@ std::optional<EnemyInfo> enemy_info_of(const oj& v) {
   read_int(v, "damage", e.damage);
   read_flag(v, "dead", e.dead);
   read_flag(v, "lethal", e.lethal);
-  if (const oj& t = field(v, "teammate"); t.is_object()) {
-    Teammate m;
-    read_text(t, "name", m.name);
-    m.player_id = opt_text(t, "player_id");
-    read_int(t, "health", m.health);
-    m.health_raw = opt_int(t, "health_raw");
-    read_flag(t, "dead", m.dead);
-    e.teammate = m;
-  }
+  e.teammate = teammate_from(field(v, "teammate"));
   read_int(v, "tavern_tier", e.tavern_tier);
   return e;
 }
@@ -480,6 +486,7 @@ MatchSnapshot from_json(const oj& doc) {
       s.combat_boards.opponents.push_back(std::move(ob));
     }
   }
+  s.teammate = teammate_from(field(doc, "teammate"));
   if (const oj& t = field(doc, "threats"); !t.is_null()) d.threats = t;
   if (const oj& p = field(doc, "combat_prediction"); p.is_object() && !p.empty()) {
     d.combat_prediction = p;

@@ -175,6 +175,8 @@ struct MatchSnapshot {
   SnapshotMeta _meta;
   // The friendly player's resources tag: the gold the turn started with.
   int64_t max_gold = 0;
+  // In Duos, the friendly player's own teammate: the hero that shares the player's place.
+  std::optional<Teammate> teammate;
   // The friendly board as it entered the last combat and every opponent's last board seen.
   CombatBoards combat_boards;
   // Only a snapshot document read by from_json fills this.
@@ -192,6 +194,7 @@ MatchSnapshot from_json(const nlohmann::ordered_json& doc);
 
 nlohmann::ordered_json to_json(const CardEntry& e);
 nlohmann::ordered_json to_json(const EnemyInfo& e);
+nlohmann::ordered_json to_json(const std::optional<Teammate>& mate);
 nlohmann::ordered_json to_json(const DiscoverEvent& e);
 
 }  // namespace hs_log_reader

@@ -81,6 +81,7 @@ TEST(State, MembersInTheirOrder) {
                                                        "all_player_hps",
                                                        "friendly_pid",
                                                        "friendly_name",
+                                                       "teammate",
                                                        "enemy_info",
                                                        "player_eliminated"}));
   EXPECT_EQ(keys(s["best_comp"]), (std::vector<std::string>{"name", "score", "locked",

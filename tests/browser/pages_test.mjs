@@ -210,6 +210,29 @@ await check("each module shows its members for every demo turn", async () => {
   }
 });
 
+await check("in Duos the player's teammate is listed right after the player", async () => {
+  const duos = JSON.parse(
+    execFileSync(bgk, ["state", "--replay", path.join(source, "data/demo/duos/Power.log"), "--seed", "1"], {
+      maxBuffer: 64 << 20,
+      stdio: ["ignore", "pipe", "ignore"],
+    }).toString(),
+  );
+  const m = duos.meta;
+  assert.equal(m.mode, "duos");
+  assert.equal(typeof m.teammate.name, "string", "the demo's teammate is known");
+  const right = await open("right", { pushes: false });
+  await layout(right, [], ["tier_up"]);
+  await push(right, duos);
+  const players = await texts(right, ".tu-players .p-name");
+  const you = players.indexOf(m.friendly_name + " (you)");
+  assert.ok(you >= 0, "the player is listed: " + players.join(", "));
+  assert.equal(players[you + 1], m.teammate.name + " (mate)", "the teammate follows the player: " + players.join(", "));
+  assert.equal(players.length, Object.keys(m.all_player_tiers).length, "nobody is listed twice");
+  await right.screenshot({ path: path.join(outDir, "duos_right.png"), omitBackground: true });
+  assert.deepEqual(right.errors, []);
+  await right.context().close();
+});
+
 await check("a malformed state shows empty states, not a broken page", async () => {
   const left = await open("left", { pushes: false });
   await layout(left, ALL_LEFT, []);

@@ -212,7 +212,8 @@ TEST(Snapshot, JsonKeepsEveryMemberInOrder) {
                                              "_meta",
                                              "max_gold",
                                              "combat_board",
-                                             "opponent_boards"};
+                                             "opponent_boards",
+                                             "teammate"};
   EXPECT_EQ(keys, expected);
   std::vector<std::string> meta;
   for (const auto& [k, v] : j["_meta"].items()) meta.push_back(k);
