@@ -142,8 +142,9 @@ struct GtkToolkit::Impl {
           }
           try {
             job();
-          } catch (...) {
+          } catch (const std::exception& e) {
             // A handler's failure is its own; the worker goes on.
+            std::fprintf(stderr, "[overlay] a page call failed: %s\n", e.what());
           }
         }
       });
@@ -291,7 +292,7 @@ struct GtkToolkit::Impl {
           webkit_script_message_reply_unref(reply);
           g_object_unref(jsc);
         });
-      } catch (...) {
+      } catch (const WindowError&) {
         // The windows are gone; so is the page that asked.
       }
     });
