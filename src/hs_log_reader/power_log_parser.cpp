@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "common/game_types.h"
+#include "common/game_types.h"
 #include "common/text.h"
 #include "hs_log_reader/card_identity.h"
 #include "hs_log_reader/line_match.h"
@@ -21,19 +23,6 @@ namespace lm = line_match;
 #endif
 
 namespace {
-
-struct GameTypeName {
-  std::string_view name;
-  int number;
-};
-constexpr std::array<GameTypeName, 6> kGameTypes{{
-    {"GT_BATTLEGROUNDS", 23},
-    {"GT_BATTLEGROUNDS_FRIENDLY", 24},
-    {"GT_BATTLEGROUNDS_AI_VS_AI", 35},
-    {"GT_BATTLEGROUNDS_PLAYER_VS_AI", 36},
-    {"GT_BATTLEGROUNDS_DUO", 37},
-    {"GT_BATTLEGROUNDS_DUO_FRIENDLY", 38},
-}};
 
 bool is_power_printer(std::string_view printer) {
   return printer == "GameState.DebugPrintPower()" || printer == "PowerTaskList.DebugPrintPower()";
@@ -61,16 +50,15 @@ std::optional<int64_t> number_after(std::string_view text, std::string_view key)
 }  // namespace
 
 std::optional<int> game_type_number(std::string_view name) {
-  for (const auto& g : kGameTypes) {
-    if (g.name == name) return g.number;
-  }
+  if (const common::GameType* g = common::find_game_type(name)) return g->number;
   return std::nullopt;
 }
 
-bool is_bg_game_type(int64_t t) {
-  return t == 23 || t == 24 || t == 35 || t == 36 || t == 37 || t == 38;
+bool is_bg_game_type(int64_t t) { return common::find_game_type(t) != nullptr; }
+bool is_bg_duo_game_type(int64_t t) {
+  const common::GameType* g = common::find_game_type(t);
+  return g && g->duos;
 }
-bool is_bg_duo_game_type(int64_t t) { return t == 37 || t == 38; }
 
 // 1. A new game.
 BGK_PARSER_STEP bool PowerLogParser::_new_game(const lm::LiteralHits& hits) {
