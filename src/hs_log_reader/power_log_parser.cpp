@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/game_types.h"
-#include "common/game_types.h"
 #include "common/text.h"
 #include "hs_log_reader/card_identity.h"
 #include "hs_log_reader/line_match.h"
