@@ -11,6 +11,7 @@ using test_support::Tags;
 
 std::vector<std::string> names(const std::vector<CardEntry>& v) {
   std::vector<std::string> out;
+  out.reserve(v.size());
   for (const auto& e : v) out.push_back(e.name);
   return out;
 }

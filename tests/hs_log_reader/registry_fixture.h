@@ -20,8 +20,8 @@ struct Match {
         builder(r, ref, {dir.path(), dir.path()}) {}
 
   // An entity with fields and tags as the parser would leave them.
-  hs_log_reader::EntityRecord& add(int64_t id, std::string cid, std::string zone, int64_t pos,
-                                   int64_t player, Tags tags = {}) {
+  hs_log_reader::EntityRecord& add(int64_t id, const std::string& cid, const std::string& zone,
+                                   int64_t pos, int64_t player, const Tags& tags = {}) {
     hs_log_reader::EntityFields f;
     f.card_id = cid;
     f.zone = zone;
