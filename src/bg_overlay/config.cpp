@@ -28,7 +28,7 @@ Json default_config() {
 
 std::filesystem::path choose_config_path(const std::filesystem::path& resource) {
   const auto folder = common::player_data_folder(resource);
-  const auto path = folder / "overlay_config.json";
+  auto path = folder / "overlay_config.json";
   if (folder == resource) {
     common::console_tagged("overlay", "settings file: " + path.string());
   } else {

@@ -134,7 +134,7 @@ void PredictionRefiner::start_worker(const MatchupForecaster& f, const std::stri
                                      const std::vector<CardRef>& enemy,
                                      const ce::CombatSetting& setting) {
   working_.store(true);
-  worker_ = std::jthread([this, f, key, friendly, enemy, setting](std::stop_token st) {
+  worker_ = std::jthread([this, f, key, friendly, enemy, setting](const std::stop_token& st) {
     uint64_t chunk = 1;
     while (!st.stop_requested()) {
       {

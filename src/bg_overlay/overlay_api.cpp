@@ -117,7 +117,8 @@ class LogReaderSource : public SnapshotSource {
 SourceFactory log_reader_factory(std::optional<std::filesystem::path> log,
                                  std::shared_ptr<const hs_log_reader::ReferenceData> reference,
                                  std::optional<std::filesystem::path> learned_cards) {
-  return [log, reference, learned_cards]() -> std::unique_ptr<SnapshotSource> {
+  return [log = std::move(log), reference = std::move(reference),
+          learned_cards = std::move(learned_cards)]() -> std::unique_ptr<SnapshotSource> {
     hs_log_reader::LogReaderOptions o;
     o.reference = reference;
     o.wait_for_log = true;
@@ -334,7 +335,7 @@ Json OverlayAPI::start_reader() {
   std::lock_guard l(pump_mu_);
   // A pump left from an earlier start has seen _stop and ends; this one ends at once too.
   if (pump_.joinable()) pump_.join();
-  pump_ = std::jthread([this](std::stop_token st) { _pump_loop(st); });
+  pump_ = std::jthread([this](const std::stop_token& st) { _pump_loop(st); });
   return ok();
 }
 
@@ -414,7 +415,7 @@ bool OverlayAPI::pump_once() {
   return false;
 }
 
-void OverlayAPI::_pump_loop(std::stop_token stop) {
+void OverlayAPI::_pump_loop(const std::stop_token& stop) {
   ctx_.prediction.set_background(true);  // the next combat's forecast refines between cycles
   while (!stop_.load() && !stop.stop_requested()) {
     pump_once();

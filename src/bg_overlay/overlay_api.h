@@ -111,7 +111,7 @@ class OverlayAPI {
   void _push_to_js(const Json& state);
   // One pump cycle (steps 1 to 3); returns false when the cycle failed.
   bool pump_once();
-  void _pump_loop(std::stop_token stop);
+  void _pump_loop(const std::stop_token& stop);
   bool reader_held() const;
   // Waits for the pump thread to end (it ends once `_stop` is set); at once when none runs.
   void join_pump();

@@ -280,6 +280,7 @@ std::unordered_map<std::string, std::vector<std::string>> _build_tribe_lookup(
   std::unordered_map<std::string, std::vector<std::string>> lookup;
   auto upper_list = [](const std::vector<std::string>& words) {
     std::vector<std::string> out;
+    out.reserve(words.size());
     for (const auto& w : words) out.push_back(common::to_upper_ascii(w));
     return out;
   };

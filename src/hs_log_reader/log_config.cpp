@@ -212,6 +212,7 @@ std::string complete_log_config_text(std::string_view text) {
   bool in_power = false;
   bool first_power_done = false;
   std::vector<std::string> bodies;
+  bodies.reserve(lines.size());
   for (const auto& l : lines) bodies.emplace_back(l.body);
   for (size_t i = 0; i < lines.size(); ++i) {
     Parsed p = parse(lines[i].body);
@@ -284,8 +285,11 @@ std::string log_config_problem(const std::vector<fs::path>& folders, common::Env
           if (i) list += i + 1 == c.missing.size() ? " and " : ", ";
           list += c.missing[i];
         }
-        problem = common::path_to_utf8(file) + " lacks " + list +
-                  " in its [Power] section, so the game writes no Power.log; " + fix;
+        problem = common::path_to_utf8(file);
+        problem += " lacks ";
+        problem += list;
+        problem += " in its [Power] section, so the game writes no Power.log; ";
+        problem += fix;
       }
     }
     if (first.empty()) first = problem;

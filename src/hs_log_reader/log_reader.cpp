@@ -240,7 +240,7 @@ void LogReader::start() {
     thread_.join();
   }
   finished_.store(false);
-  thread_ = std::jthread([this](std::stop_token st) {
+  thread_ = std::jthread([this](const std::stop_token& st) {
     _run(st);
     {
       std::lock_guard<std::mutex> g(done_mutex_);
@@ -284,7 +284,7 @@ void LogReader::_parse_locked(std::string_view line) {
 
 void LogReader::_parse_unlocked(std::string_view line) { parser_.parse_line(line); }
 
-void LogReader::_sleep(std::stop_token stop, double seconds) {
+void LogReader::_sleep(const std::stop_token& stop, double seconds) {
   env_.sleep_for(seconds, stop);
   pauses_.fetch_add(1, std::memory_order_relaxed);
 }
@@ -311,7 +311,7 @@ void LogReader::_open_failed(const std::string& error) {
   _set_waiting(common::path_to_utf8(path_));
 }
 
-bool LogReader::_wait_for_log(std::stop_token stop) {
+bool LogReader::_wait_for_log(const std::stop_token& stop) {
   while (!stop.stop_requested()) {
     LogPlaces places;
     if (places_from_machine_) {
@@ -344,7 +344,7 @@ bool LogReader::_wait_for_log(std::stop_token stop) {
   return false;
 }
 
-void LogReader::_run(std::stop_token stop) {
+void LogReader::_run(const std::stop_token& stop) {
   while (!stop.stop_requested()) {
     if (path_.empty() && !_wait_for_log(stop)) return;
     // A device or a pipe would be read for ever: only a regular file is a log.
@@ -375,7 +375,7 @@ void LogReader::_run(std::stop_token stop) {
   }
 }
 
-bool LogReader::_tail_one_file(std::stop_token stop, common::TailFile& f) {
+bool LogReader::_tail_one_file(const std::stop_token& stop, common::TailFile& f) {
   LineSplitter splitter(cap_stats_);
   std::vector<char> buf(1 << 16);
   std::uintmax_t offset = _enter_log(f, path_, start_at_end_, env_);

@@ -136,10 +136,10 @@ class LogReader {
   std::function<void(const EntityRegistry&)> on_snapshot;
 
  private:
-  void _run(std::stop_token stop);
+  void _run(const std::stop_token& stop);
   // Follows one open file until asked to stop or a read error (false), or until the path is to
   // be opened again (true): a session swap, or the path now names another file.
-  bool _tail_one_file(std::stop_token stop, common::TailFile& f);
+  bool _tail_one_file(const std::stop_token& stop, common::TailFile& f);
   bool _should_check_session();
   bool _try_swap_session();
   // The log to move to instead of the followed one: the newest session's, when that session
@@ -149,7 +149,7 @@ class LogReader {
   std::optional<std::filesystem::path> _replacement_log(std::uintmax_t* size) EXCLUDES(status_mu_);
   void _swap_to(const std::filesystem::path& log, std::uintmax_t size) EXCLUDES(lock_);
   // Looks for a log until one is found (true) or stop is requested (false).
-  bool _wait_for_log(std::stop_token stop) EXCLUDES(status_mu_);
+  bool _wait_for_log(const std::stop_token& stop) EXCLUDES(status_mu_);
   // An open failure: printed once until the next success; waiting is reported until the
   // first log is opened.
   void _open_failed(const std::string& error) EXCLUDES(status_mu_);
@@ -162,7 +162,7 @@ class LogReader {
   // Parses one line of a replay, which holds no lock (see the header's note).
   void _parse_unlocked(std::string_view line) NO_THREAD_SAFETY_ANALYSIS;
   // Sleeps, waking at once when stop is requested.
-  void _sleep(std::stop_token stop, double seconds);
+  void _sleep(const std::stop_token& stop, double seconds);
 
   common::Env& env_;
   std::shared_ptr<const ReferenceData> ref_;

@@ -18,6 +18,7 @@ namespace platform {
 pid_t spawn_detached(const std::string& program, const std::vector<std::string>& args,
                      bool search_path) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 

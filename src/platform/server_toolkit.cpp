@@ -364,7 +364,7 @@ struct ServerToolkit::Impl {
     auto first = std::make_shared<bool>(true);
     res.set_chunked_content_provider(
         "text/event-stream",
-        [this, client, loaded, first](size_t, httplib::DataSink& sink) {
+        [client, loaded, first](size_t, httplib::DataSink& sink) {
           if (*first) {
             *first = false;
             static const std::string hello = ": connected\n\n";

@@ -83,6 +83,8 @@ class WindowToolkit {
   // Calls `handler` when the window's page has finished loading (once per load).
   virtual void on_page_loaded(WindowId id, std::function<void()> handler) = 0;
   // The host object every window's pages call (one per toolkit; set before the windows load).
+  // A sink: the overrides keep the handler, so it is taken by value and moved in.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): the overrides move from it
   virtual void set_host(HostHandler /*handler*/) {}
   // Runs until the last window is destroyed.
   virtual void run_event_loop() = 0;

@@ -54,7 +54,7 @@ const Sets& fallback_core_overrides() {
 const Sets& fallback_tribe_lookup() {
   static const Sets t = [] {
     Sets s;
-    auto put = [&](std::initializer_list<const char*> cards, std::set<std::string> tribes) {
+    auto put = [&](std::initializer_list<const char*> cards, const std::set<std::string>& tribes) {
       for (const char* c : cards) s[c] = tribes;
     };
     put({"Bigwig Bandit", "Blade Collector", "Shipwrecked Rascal", "Brazen Buccaneer",
@@ -180,6 +180,7 @@ Grader::Grader(const CardKnowledge& cards, TribeLookup tribes)
   for (const auto& card : names) {
     if (card.empty()) continue;
     std::vector<std::pair<const char*, bool>> row;
+    row.reserve(library.size());
     for (const auto& comp : library)
       row.emplace_back(grade_uncached(card, comp.name), fits_uncached(card, comp.name));
     grades_.emplace(card, std::move(row));

@@ -55,7 +55,7 @@ struct Bridge {
   std::shared_ptr<SourceLog> source = std::make_shared<SourceLog>();
   std::unique_ptr<OverlayAPI> api;
 
-  explicit Bridge(std::function<void(ApiOptions&)> adjust = {}) {
+  explicit Bridge(const std::function<void(ApiOptions&)>& adjust = {}) {
     ApiOptions o;
     o.config_path = dir / "overlay_config.json";
     auto log = source;

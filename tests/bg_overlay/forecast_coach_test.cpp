@@ -240,7 +240,7 @@ TEST_F(Heroes, ReasonsWhenTheHeroCannotBeShown) {
   SmallWorld empty({});
   EXPECT_EQ(_build_hero_brain(*empty.ctx, "Patchwerk", {}).dump(),
             R"({"known":false,"hero":"Patchwerk","reason":"hero_db_full.json not loaded"})");
-  for (std::optional<std::string> h :
+  for (const std::optional<std::string>& h :
        {std::optional<std::string>(), std::optional<std::string>("?"),
         std::optional<std::string>("Unknown")}) {
     Json b = _build_hero_brain(*w.ctx, h, {});

@@ -29,8 +29,9 @@ struct Offer : ::testing::Test {
     w.tables.buddy_db = Json{{"Known Buddy", {{"text", "Helps."}}}};
     w.tables.name_to_tribes = {{"Cat", {"Beast"}}};
   }
-  Offers run(Json snapshot, std::vector<std::string> shop = {},
-             std::optional<std::string> comp = std::nullopt, Json board = Json::array()) {
+  Offers run(const Json& snapshot, const std::vector<std::string>& shop = {},
+             const std::optional<std::string>& comp = std::nullopt,
+             const Json& board = Json::array()) {
     return _build_stt(*w.ctx,
                       hs_log_reader::from_json(snapshot.is_null() ? Json::object() : snapshot),
                       shop, comp, {}, test::graded(board));

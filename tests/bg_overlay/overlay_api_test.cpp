@@ -218,7 +218,7 @@ TEST(Bridge, DiagLinePrintedOnEveryChangeOfTurn) {
   Bridge b = manual();
   b.api->start_reader();
   auto cycle = [&](Json snapshot) {
-    b.source->next = snapshot;
+    b.source->next = std::move(snapshot);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(b.api->pump_once());
     return testing::internal::GetCapturedStdout();

@@ -90,6 +90,7 @@ TEST(PumpThread, ConcurrentStartsStartOneReader) {
   Bridge b = fast();
   std::atomic<int> oks{0}, already{0};
   std::vector<std::thread> pages;
+  pages.reserve(8);
   for (int i = 0; i < 8; ++i) {
     pages.emplace_back([&] {
       Json a = b.api->start_reader();
@@ -271,6 +272,7 @@ TEST(PumpThread, ManyPagesCallingAtOnceWhileThePumpRuns) {
     for (int i = 0; i < kRounds / 4; ++i) expect_ok(b.api->stop_reader());
   });
   std::vector<std::thread> pages;
+  pages.reserve(jobs.size());
   for (auto& job : jobs) pages.emplace_back(job);
   for (auto& t : pages) t.join();
   b.api->stop_reader();

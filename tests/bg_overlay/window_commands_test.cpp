@@ -108,7 +108,7 @@ TEST_F(Program, FailedRelaunchKeepsTheProcess) {
 
 TEST_F(Program, OnlyMailLinksAreHandedOn) {
   EXPECT_EQ(b.api->open_mailto("mailto:team@example.org?subject=Hi"), Json({{"ok", true}}));
-  for (Json bad : {Json("file:///etc/passwd"), Json("https://example.org"), Json(nullptr)}) {
+  for (const Json& bad : {Json("file:///etc/passwd"), Json("https://example.org"), Json(nullptr)}) {
     EXPECT_EQ(b.api->open_mailto(bad), Json({{"ok", false}, {"error", "not a mailto: link"}}));
   }
   EXPECT_EQ(b.toolkit.process_log().mail_links,

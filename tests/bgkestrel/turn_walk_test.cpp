@@ -101,7 +101,15 @@ std::string rejoin_block(const hs::EntityRegistry& r, const std::string& game_ty
   std::string out = P + "CREATE_GAME\r\n";
   auto tag_lines = [&](const std::vector<std::pair<std::string, std::string>>& tags,
                        const std::string& indent) {
-    for (const auto& [k, v] : tags) out += P + indent + "tag=" + k + " value=" + v + "\r\n";
+    for (const auto& [k, v] : tags) {
+      out += P;
+      out += indent;
+      out += "tag=";
+      out += k;
+      out += " value=";
+      out += v;
+      out += "\r\n";
+    }
   };
   auto tags_of = [&](const hs::TagMap& t) {
     std::vector<std::pair<std::string, std::string>> v;
@@ -150,7 +158,12 @@ std::string rejoin_block(const hs::EntityRegistry& r, const std::string& game_ty
   }
   out += game_type_line + "\r\n";
   for (const auto& [pid, name] : r.player_names_by_id) {
-    out += G + "PlayerID=" + std::to_string(pid) + ", PlayerName=" + name + "\r\n";
+    out += G;
+    out += "PlayerID=";
+    out += std::to_string(pid);
+    out += ", PlayerName=";
+    out += name;
+    out += "\r\n";
   }
   return out;
 }

@@ -11,6 +11,7 @@ using test_support::Tags;
 
 std::vector<std::string> names(const std::vector<CardEntry>& v) {
   std::vector<std::string> out;
+  out.reserve(v.size());
   for (const auto& e : v) out.push_back(e.name);
   return out;
 }
@@ -53,8 +54,9 @@ struct Shop : ::testing::Test {
     m.latch_friendly("TB_BaconShop_HERO_40", {{"PLAYER_TECH_LEVEL", "2"}});
     m.add(5, "TB_BaconShopBob", "PLAY", 0, 10);
   }
-  void offer(int64_t id, const char* zone = "PLAY", int64_t pos = 1, Tags tags = {{"ATK", "1"}}) {
-    m.add(id, "BG1_" + std::to_string(id % 40), zone, pos, 10, std::move(tags));
+  void offer(int64_t id, const char* zone = "PLAY", int64_t pos = 1,
+             const Tags& tags = {{"ATK", "1"}}) {
+    m.add(id, "BG1_" + std::to_string(id % 40), zone, pos, 10, tags);
   }
 };
 

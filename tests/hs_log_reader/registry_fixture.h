@@ -20,8 +20,8 @@ struct Match {
         builder(r, ref, {dir.path(), dir.path()}) {}
 
   // An entity with fields and tags as the parser would leave them.
-  hs_log_reader::EntityRecord& add(int64_t id, std::string cid, std::string zone, int64_t pos,
-                                   int64_t player, Tags tags = {}) {
+  hs_log_reader::EntityRecord& add(int64_t id, const std::string& cid, const std::string& zone,
+                                   int64_t pos, int64_t player, const Tags& tags = {}) {
     hs_log_reader::EntityFields f;
     f.card_id = cid;
     f.zone = zone;
@@ -32,8 +32,8 @@ struct Match {
     return e;
   }
   // The friendly player "Me#1" with hero 10 at controller 2.
-  void latch_friendly(const char* hero_cid = "TB_BaconShop_HERO_40", Tags hero_tags = {}) {
-    add(10, hero_cid, "PLAY", 0, 2, std::move(hero_tags));
+  void latch_friendly(const char* hero_cid = "TB_BaconShop_HERO_40", const Tags& hero_tags = {}) {
+    add(10, hero_cid, "PLAY", 0, 2, hero_tags);
     r.friendly_name = "Me#1";
     r.friendly_hero_entity_id = 10;
     r.friendly_player_id = 2;

@@ -200,10 +200,12 @@ RunResult run_program(const std::vector<std::string>& argv, const RunOptions& op
     if (value) env_entries.push_back(name + "=" + *value);
   }
   std::vector<char*> envp;
+  envp.reserve(env_entries.size() + 1);
   for (auto& e : env_entries) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::vector<std::string> args = argv;
   std::vector<char*> cargs;
+  cargs.reserve(args.size() + 1);
   for (auto& a : args) cargs.push_back(a.data());
   cargs.push_back(nullptr);
 

@@ -10,7 +10,7 @@
 namespace synergy_engine::test {
 
 inline nlohmann::json card(const std::string& name, const std::string& race = "Beast", int tier = 1,
-                           nlohmann::json extra = nlohmann::json::object()) {
+                           const nlohmann::json& extra = nlohmann::json::object()) {
   nlohmann::json r = {
       {"name", name},   {"race", race},       {"tier", tier},         {"atk", 1},
       {"health", 1},    {"battlecry", false}, {"deathrattle", false}, {"divine_shield", false},

@@ -13,8 +13,8 @@ namespace {
 
 using json = nlohmann::json;
 
-json card(const std::string& name, json extra = json::object()) {
-  return test::card(name, "Beast", 1, std::move(extra));
+json card(const std::string& name, const json& extra = json::object()) {
+  return test::card(name, "Beast", 1, extra);
 }
 
 TEST(CardKnowledge, AutomaticTagsFromTribeAndKeywords) {

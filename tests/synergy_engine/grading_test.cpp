@@ -11,8 +11,8 @@ namespace {
 
 using json = nlohmann::json;
 
-json card(const std::string& name, const std::string& race, json extra = json::object()) {
-  return test::card(name, race, 1, std::move(extra));
+json card(const std::string& name, const std::string& race, const json& extra = json::object()) {
+  return test::card(name, race, 1, extra);
 }
 
 struct Fixture {
