@@ -142,7 +142,7 @@ http_status() {  # http_status OUT ARGS...: the status of a curl request; the bo
   curl -s --max-time 10 -o "$out" -w '%{http_code}' "$@" 2>/dev/null || true
 }
 # The top-left page's event stream: "TURN HERO" of the newest state once the demo's last turn
-# shows, or 8 seconds after the first state of the demo game (a live reader that falls behind
+# shows, or 30 seconds after the first state of the demo game (a live reader that falls behind
 # shows as an earlier turn), or nothing within 60 seconds.
 serve_state() {
   python3 - "$host" "$token" "$want_turn" <<'PY'
@@ -168,7 +168,7 @@ while time.monotonic() < deadline:
     if not isinstance(meta.get("turn"), int) or meta["turn"] < 1:
         continue
     if seen is None:
-        deadline = min(deadline, time.monotonic() + 8)
+        deadline = min(deadline, time.monotonic() + 30)
     seen = f"{meta['turn']} {meta.get('hero')}"
     if str(meta["turn"]) == want:
         break
@@ -176,9 +176,9 @@ if seen:
     print(seen)
 PY
 }
-served_state_ok() {  # served_state_ok "TURN HERO": a state of the demo game, at most its last turn
+served_state_ok() {  # served_state_ok "TURN HERO": the demo game's state at its last turn
   local turn=${1%% *} hero=${1#* }
-  [ -n "$1" ] && [ "$hero" = "$want_hero" ] && [ "$turn" -ge 1 ] && [ "$turn" -le "$want_turn" ]
+  [ -n "$1" ] && [ "$hero" = "$want_hero" ] && [ "$turn" = "$want_turn" ]
 }
 serve_answers() {  # the server answers the left page with the token
   [ "$(http_status /dev/null "$left_url")" = 200 ]
@@ -217,17 +217,12 @@ if [ -n "$left_url" ] && [ -n "$want_turn" ] && [ -n "$want_hero" ]; then
     fi
   done
   set +f
-  # The live overlay under Wine has been seen to stop following this log after a few turns
-  # (hs_log_reader.exe follows it to the end): any turn of the demo game is taken, and a turn
-  # short of the last one is named.
+  # The live reader follows the demo game to its last turn, as it does on Linux.
   seen=$(serve_state || true)
   if served_state_ok "$seen"; then
     check ok "bgkestrel.exe --serve: the event stream delivers the demo game's state ($seen)"
   else
     check failed "bgkestrel.exe --serve: the event stream delivers the demo game's state (got '$seen')"
-  fi
-  if [ "${seen%% *}" != "$want_turn" ]; then
-    echo "windows-test: note: the served state stayed at turn ${seen%% *}, short of the demo's last turn $want_turn"
   fi
   # The reset button: the old instance ends with status 0, a new one answers on the same
   # address with the same token and follows the same log.
