@@ -119,14 +119,17 @@ ce::BoardForecast PredictionRefiner::update(const MatchupForecaster& f, const st
     key_ = key;
     latest_ = first;
   }
+  // The answer is the one standing before the worker starts, so a fresh board's first answer is
+  // always its first combats; what the worker adds shows at the next call.
   bool start = false;
+  ce::BoardForecast answer;
   {
     std::lock_guard l(mu_);
     start = recruit && background_ && !worker_.joinable() && latest_.iterations < kMaxCombats;
+    answer = latest_;
   }
   if (start) start_worker(f, key, friendly, enemy, setting);
-  std::lock_guard l(mu_);
-  return latest_;
+  return answer;
 }
 
 void PredictionRefiner::start_worker(const MatchupForecaster& f, const std::string& key,
