@@ -598,6 +598,9 @@ bool GtkToolkit::set_click_through(const std::string& title, bool on) {
     } else {
       gtk_widget_input_shape_combine_region(w->window, nullptr);
     }
+    // One round trip to the X server, so the new shape holds for the next click once this
+    // returns (the hotkey's line is printed after it).
+    gdk_display_sync(gtk_widget_get_display(w->window));
   });
   return found;
 }
