@@ -81,9 +81,10 @@ tsan: bootstrap
 	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD)/tsan --output-on-failure -L threaded
 
 # Lock contracts: everything built with clang's thread-safety analysis, its findings as errors
-# (clang's unused-lambda-capture, which GCC does not have, stays a warning here).
+# (clang's unused-lambda-capture, which GCC does not have, stays a warning here). No debug
+# information: the build is only for its warnings.
 thread-safety: bootstrap
-	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/thread-safety $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/thread-safety $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=None \
 	  -DCMAKE_CXX_FLAGS="-Wthread-safety -Werror -Wno-error=unused-lambda-capture"
 	cmake --build $(BUILD)/thread-safety -j $(JOBS)
 
