@@ -357,8 +357,24 @@ Json OverlayAPI::get_state() const {
   return Json{{"meta", Json::object()}, {"error", "no state yet"}};
 }
 
+void OverlayAPI::mark_behind(platform::WindowId id, bool behind) {
+  std::lock_guard l(behind_mu_);
+  if (behind) {
+    behind_.insert(id);
+  } else {
+    behind_.erase(id);
+  }
+}
+
 void OverlayAPI::_push_to_js(const Json& state) {
-  if (toolkit_.windows().empty()) return;
+  std::vector<platform::WindowId> ids;
+  try {
+    ids = toolkit_.windows();
+  } catch (const std::exception& e) {
+    report_contained("listing the windows", e);
+    return;
+  }
+  if (ids.empty()) return;
   std::string script;
   try {
     script = state_push_script(state);
@@ -366,7 +382,37 @@ void OverlayAPI::_push_to_js(const Json& state) {
     report_contained("writing the state for the pages", e);
     return;  // a state that cannot be written skips the whole push
   }
-  run_in_all(script);
+  for (auto id : ids) {
+    try {
+      bool shown = toolkit_.shown(id);
+      mark_behind(id, !shown);
+      if (shown) toolkit_.run_script(id, script);
+    } catch (const std::exception& e) {
+      // A window that cannot run the script is skipped; the others still get it.
+      report_contained("running a script in a window", e);
+    }
+  }
+}
+
+void OverlayAPI::_push_missed(platform::WindowId id) {
+  {
+    std::lock_guard l(behind_mu_);
+    if (behind_.erase(id) == 0) return;
+  }
+  std::string script;
+  try {
+    std::lock_guard l(mu_);
+    if (!last_state_) return;
+    script = state_push_script(*last_state_);
+  } catch (const std::exception& e) {
+    report_contained("writing the state for the pages", e);
+    return;
+  }
+  try {
+    toolkit_.run_script(id, script);
+  } catch (const std::exception& e) {
+    report_contained("running a script in a window", e);
+  }
 }
 
 void OverlayAPI::_broadcast_config_changed() {

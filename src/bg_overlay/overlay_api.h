@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -108,7 +109,14 @@ class OverlayAPI {
 
   // Host-side steps, public for the entry point and the tests.
   void _broadcast_config_changed();
+  // Runs the state's push script in every shown window. A hidden window is skipped: nothing of
+  // its page is on the screen, and parsing and laying out a state it cannot show costs its
+  // web process as much as a shown page. It is noted as behind and `_push_missed` brings it
+  // the latest state when it is shown again.
   void _push_to_js(const Json& state);
+  // After the window was shown: pushes it the latest state when it missed a push while
+  // hidden; nothing otherwise.
+  void _push_missed(platform::WindowId id);
   // One pump cycle (steps 1 to 3); returns false when the cycle failed.
   bool pump_once();
   void _pump_loop(const std::stop_token& stop);
@@ -124,6 +132,7 @@ class OverlayAPI {
   void save_locked() REQUIRES(mu_);  // writes cfg_; caller holds mu_
   void rerender_all();
   void run_in_all(const std::string& script);
+  void mark_behind(platform::WindowId id, bool behind);
   Json save_sides(const Json& mps, bool custom);
 
   OverlayContext& ctx_;
@@ -139,6 +148,10 @@ class OverlayAPI {
   std::shared_ptr<SnapshotSource> reader_ GUARDED_BY(reader_mu_);
   common::Mutex pump_mu_;  // guards pump_; never held together with reader_mu_
   std::jthread pump_ GUARDED_BY(pump_mu_);
+
+  // The windows that missed a state push while hidden.
+  common::Mutex behind_mu_;
+  std::set<platform::WindowId> behind_ GUARDED_BY(behind_mu_);
 
   // The window commands' flags; each flip is one atomic step (a double-click may run two).
   std::atomic<bool> settings_visible_{false};

@@ -469,6 +469,15 @@ std::unique_ptr<GtkToolkit> GtkToolkit::open(const std::vector<std::string>& arg
   // GPU (software GL) that costs less than half the memory of painting through GL, and still
   // leaves no trace of replaced text on translucent panels. A value the user set wins.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  // The pages are small and change once a second at most: painting them on the web process's
+  // main thread, and rasterising software GL on the thread that composites, costs less CPU than
+  // waking a pool of painting threads and one llvmpipe thread per core for every frame (no
+  // effect on a GPU driver). Their scripts run once a second too: the interpreter runs them as
+  // fast as the eye can tell, and without JIT code and its compiler threads every process
+  // keeps less memory (tools/measure_overlay.py).
+  g_setenv("WEBKIT_SKIA_CPU_PAINTING_THREADS", "0", FALSE);
+  g_setenv("LP_NUM_THREADS", "0", FALSE);
+  g_setenv("JSC_useJIT", "false", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* d = getenv("DISPLAY");
     error = d && *d ? std::string("cannot open the X display ") + d
@@ -515,6 +524,12 @@ std::string GtkToolkit::title(WindowId id) const {
   std::string t;
   impl_->run_on_main([&] { t = impl_->find(id).title; });
   return t;
+}
+
+bool GtkToolkit::shown(WindowId id) const {
+  bool visible = false;
+  impl_->run_on_main([&] { visible = gtk_widget_get_visible(impl_->find(id).window) != FALSE; });
+  return visible;
 }
 
 void GtkToolkit::run_script(WindowId id, const std::string& script) {
