@@ -366,7 +366,9 @@ void OverlayAPI::mark_behind(platform::WindowId id, bool behind) {
   }
 }
 
-void OverlayAPI::_push_to_js(const Json& state) {
+void OverlayAPI::_push_to_js(const Json& state) { push_state(state, /*shown_only=*/false); }
+
+void OverlayAPI::push_state(const Json& state, bool shown_only) {
   std::vector<platform::WindowId> ids;
   try {
     ids = toolkit_.windows();
@@ -384,9 +386,9 @@ void OverlayAPI::_push_to_js(const Json& state) {
   }
   for (auto id : ids) {
     try {
-      bool shown = toolkit_.shown(id);
-      mark_behind(id, !shown);
-      if (shown) toolkit_.run_script(id, script);
+      bool pushed = !shown_only || toolkit_.shown(id);
+      mark_behind(id, !pushed);
+      if (pushed) toolkit_.run_script(id, script);
     } catch (const std::exception& e) {
       // A window that cannot run the script is skipped; the others still get it.
       report_contained("running a script in a window", e);
@@ -442,7 +444,7 @@ bool OverlayAPI::pump_once() {
       std::lock_guard l(mu_);
       last_state_ = state;
     }
-    _push_to_js(state);
+    push_state(state, /*shown_only=*/true);
     const Json& turn = member(member(state, "meta"), "turn");
     bool changed;
     {

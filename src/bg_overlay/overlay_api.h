@@ -109,15 +109,15 @@ class OverlayAPI {
 
   // Host-side steps, public for the entry point and the tests.
   void _broadcast_config_changed();
-  // Runs the state's push script in every shown window. A hidden window is skipped: nothing of
-  // its page is on the screen, and parsing and laying out a state it cannot show costs its
-  // web process as much as a shown page. It is noted as behind and `_push_missed` brings it
-  // the latest state when it is shown again.
+  // Runs the state's push script in every window.
   void _push_to_js(const Json& state);
-  // After the window was shown: pushes it the latest state when it missed a push while
-  // hidden; nothing otherwise.
+  // After the window was shown: pushes it the latest state when it missed a pump cycle's push
+  // while hidden; nothing otherwise.
   void _push_missed(platform::WindowId id);
-  // One pump cycle (steps 1 to 3); returns false when the cycle failed.
+  // One pump cycle (steps 1 to 3); returns false when the cycle failed. Its push skips hidden
+  // windows: nothing of their pages is on the screen, and parsing and laying out a state it
+  // cannot show costs a hidden page's web process as much as a shown one's. Such a window is
+  // noted as behind until it gets a state again (`_push_missed` once it is shown).
   bool pump_once();
   void _pump_loop(const std::stop_token& stop);
   bool reader_held() const;
@@ -133,6 +133,8 @@ class OverlayAPI {
   void rerender_all();
   void run_in_all(const std::string& script);
   void mark_behind(platform::WindowId id, bool behind);
+  // Runs the state's push script in every window, or in the shown ones only.
+  void push_state(const Json& state, bool shown_only);
   Json save_sides(const Json& mps, bool custom);
 
   OverlayContext& ctx_;
