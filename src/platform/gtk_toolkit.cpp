@@ -481,9 +481,9 @@ std::unique_ptr<GtkToolkit> GtkToolkit::open(const std::vector<std::string>& arg
   // The pages are small and change once a second at most: painting them on the web process's
   // main thread, and rasterising software GL on the thread that composites, costs less CPU than
   // waking a pool of painting threads and one llvmpipe thread per core for every frame (no
-  // effect on a GPU driver). Their scripts run once a second too: the interpreter runs them as
-  // fast as the eye can tell, and without JIT code and its compiler threads every process
-  // keeps less memory (tools/measure_overlay.py).
+  // effect on a GPU driver). Their scripts run once a second too: interpreted, they cost no CPU
+  // that tools/measure_overlay.py can tell, and without JIT code and its compiler threads the
+  // web process keeps about 7 MiB less.
   set_default("WEBKIT_SKIA_CPU_PAINTING_THREADS", "0");
   set_default("LP_NUM_THREADS", "0");
   set_default("JSC_useJIT", "false");
