@@ -110,7 +110,6 @@ void OverlayApp::_start_hotkey_listener(const std::vector<platform::WindowId>& w
             try {
               if (visible) {
                 toolkit_.show(w);
-                api_._push_missed(w);
               } else {
                 toolkit_.hide(w);
               }

@@ -357,26 +357,8 @@ Json OverlayAPI::get_state() const {
   return Json{{"meta", Json::object()}, {"error", "no state yet"}};
 }
 
-void OverlayAPI::mark_behind(platform::WindowId id, bool behind) {
-  std::lock_guard l(behind_mu_);
-  if (behind) {
-    behind_.insert(id);
-  } else {
-    behind_.erase(id);
-  }
-}
-
-void OverlayAPI::_push_to_js(const Json& state) { push_state(state, /*shown_only=*/false); }
-
-void OverlayAPI::push_state(const Json& state, bool shown_only) {
-  std::vector<platform::WindowId> ids;
-  try {
-    ids = toolkit_.windows();
-  } catch (const std::exception& e) {
-    report_contained("listing the windows", e);
-    return;
-  }
-  if (ids.empty()) return;
+void OverlayAPI::_push_to_js(const Json& state) {
+  if (toolkit_.windows().empty()) return;
   std::string script;
   try {
     script = state_push_script(state);
@@ -384,37 +366,7 @@ void OverlayAPI::push_state(const Json& state, bool shown_only) {
     report_contained("writing the state for the pages", e);
     return;  // a state that cannot be written skips the whole push
   }
-  for (auto id : ids) {
-    try {
-      bool pushed = !shown_only || toolkit_.shown(id);
-      mark_behind(id, !pushed);
-      if (pushed) toolkit_.run_script(id, script);
-    } catch (const std::exception& e) {
-      // A window that cannot run the script is skipped; the others still get it.
-      report_contained("running a script in a window", e);
-    }
-  }
-}
-
-void OverlayAPI::_push_missed(platform::WindowId id) {
-  {
-    std::lock_guard l(behind_mu_);
-    if (behind_.erase(id) == 0) return;
-  }
-  std::string script;
-  try {
-    std::lock_guard l(mu_);
-    if (!last_state_) return;
-    script = state_push_script(*last_state_);
-  } catch (const std::exception& e) {
-    report_contained("writing the state for the pages", e);
-    return;
-  }
-  try {
-    toolkit_.run_script(id, script);
-  } catch (const std::exception& e) {
-    report_contained("running a script in a window", e);
-  }
+  run_in_all(script);
 }
 
 void OverlayAPI::_broadcast_config_changed() {
@@ -444,7 +396,7 @@ bool OverlayAPI::pump_once() {
       std::lock_guard l(mu_);
       last_state_ = state;
     }
-    push_state(state, /*shown_only=*/true);
+    _push_to_js(state);
     const Json& turn = member(member(state, "meta"), "turn");
     bool changed;
     {

@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 
@@ -109,15 +108,8 @@ class OverlayAPI {
 
   // Host-side steps, public for the entry point and the tests.
   void _broadcast_config_changed();
-  // Runs the state's push script in every window.
   void _push_to_js(const Json& state);
-  // After the window was shown: pushes it the latest state when it missed a pump cycle's push
-  // while hidden; nothing otherwise.
-  void _push_missed(platform::WindowId id);
-  // One pump cycle (steps 1 to 3); returns false when the cycle failed. Its push skips hidden
-  // windows: nothing of their pages is on the screen, and parsing and laying out a state it
-  // cannot show costs a hidden page's web process as much as a shown one's. Such a window is
-  // noted as behind until it gets a state again (`_push_missed` once it is shown).
+  // One pump cycle (steps 1 to 3); returns false when the cycle failed.
   bool pump_once();
   void _pump_loop(const std::stop_token& stop);
   bool reader_held() const;
@@ -132,9 +124,6 @@ class OverlayAPI {
   void save_locked() REQUIRES(mu_);  // writes cfg_; caller holds mu_
   void rerender_all();
   void run_in_all(const std::string& script);
-  void mark_behind(platform::WindowId id, bool behind);
-  // Runs the state's push script in every window, or in the shown ones only.
-  void push_state(const Json& state, bool shown_only);
   Json save_sides(const Json& mps, bool custom);
 
   OverlayContext& ctx_;
@@ -150,10 +139,6 @@ class OverlayAPI {
   std::shared_ptr<SnapshotSource> reader_ GUARDED_BY(reader_mu_);
   common::Mutex pump_mu_;  // guards pump_; never held together with reader_mu_
   std::jthread pump_ GUARDED_BY(pump_mu_);
-
-  // The windows that missed a state push while hidden.
-  common::Mutex behind_mu_;
-  std::set<platform::WindowId> behind_ GUARDED_BY(behind_mu_);
 
   // The window commands' flags; each flip is one atomic step (a double-click may run two).
   std::atomic<bool> settings_visible_{false};

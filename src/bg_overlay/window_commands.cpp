@@ -48,10 +48,7 @@ std::optional<platform::WindowId> find_window(platform::WindowToolkit& tk,
 
 Json OverlayAPI::show_settings() {
   try {
-    if (auto id = find_window(toolkit_, kSettingsTitle)) {
-      toolkit_.show(*id);
-      _push_missed(*id);
-    }
+    if (auto id = find_window(toolkit_, kSettingsTitle)) toolkit_.show(*id);
     return ok();
   } catch (const std::exception& e) {
     return fail(e.what());
@@ -75,7 +72,6 @@ Json OverlayAPI::toggle_settings() {
     if (!id) return ok();
     if (visible) {
       toolkit_.show(*id);
-      _push_missed(*id);
     } else {
       toolkit_.hide(*id);
     }
@@ -96,7 +92,6 @@ Json OverlayAPI::hide_side_panels() {
           toolkit_.hide(id);
         } else {
           toolkit_.show(id);
-          _push_missed(id);
         }
       } catch (const platform::WindowError&) {
       }

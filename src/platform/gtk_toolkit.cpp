@@ -536,12 +536,6 @@ std::string GtkToolkit::title(WindowId id) const {
   return t;
 }
 
-bool GtkToolkit::shown(WindowId id) const {
-  bool visible = false;
-  impl_->run_on_main([&] { visible = gtk_widget_get_visible(impl_->find(id).window) != FALSE; });
-  return visible;
-}
-
 void GtkToolkit::run_script(WindowId id, const std::string& script) {
   impl_->run_on_main([&] {
     webkit_web_view_evaluate_javascript(impl_->find(id).view, script.c_str(),

@@ -39,13 +39,6 @@ void HeadlessToolkit::hide(WindowId id) {
   r.visible = false;
 }
 
-bool HeadlessToolkit::shown(WindowId id) const {
-  std::lock_guard lock(mu_);
-  const Record& r = find(id);
-  if (r.destroyed) throw WindowError("window destroyed");
-  return r.visible;
-}
-
 void HeadlessToolkit::destroy(WindowId id) {
   {
     std::lock_guard lock(mu_);

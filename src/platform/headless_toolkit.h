@@ -35,7 +35,6 @@ class HeadlessToolkit : public WindowToolkit {
   void destroy(WindowId id) override;
   std::vector<WindowId> windows() const override;
   std::string title(WindowId id) const override;
-  bool shown(WindowId id) const override;
   void run_script(WindowId id, const std::string& script) override;
   void on_page_loaded(WindowId id, std::function<void()> handler) override;
   // Returns when the last window is gone; at once when there never was one.

@@ -78,9 +78,6 @@ class WindowToolkit {
   // The open windows in creation order.
   virtual std::vector<WindowId> windows() const = 0;
   virtual std::string title(WindowId id) const = 0;
-  // Whether the window is on the screen (shown, not hidden); a backend that cannot hide a
-  // window's page answers true.
-  virtual bool shown(WindowId /*id*/) const { return true; }
   // Runs a script text in the window's page; the page's return value is ignored.
   virtual void run_script(WindowId id, const std::string& script) = 0;
   // Calls `handler` when the window's page has finished loading (once per load).

@@ -2,9 +2,7 @@
 // starts once and keeps its own flags apart from the window commands'.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <thread>
-#include <vector>
 
 #include "api_fakes.h"
 #include "bg_overlay/app.h"
@@ -122,75 +120,6 @@ TEST(Hotkeys, AHeldCombinationIsReportedAndTheOtherStillWorks) {
   EXPECT_EQ(out.find("side panels hidden"), std::string::npos);
   EXPECT_TRUE(h.side(kLeftTitle).visible);
   EXPECT_FALSE(h.side(kLeftTitle).click_through);
-}
-
-// A hidden window's page is sent no states while it is hidden; shown again, by any of the ways
-// a window comes back, it gets the latest state at once, and only once.
-TEST(Hotkeys, HiddenPagesGetNoStatesAndTheLatestWhenShownAgain) {
-  HotkeyApp h;
-  h.app._start_hotkey_listener(h.overlays());
-  h.wait_registered(2);
-  ASSERT_EQ(h.b.api->start_reader(), Json({{"ok", true}}));
-  size_t presses = 0;
-  auto press_b = [&] {
-    h.b.toolkit.press_hotkey(HOTKEY_TOGGLE_SIDES);
-    h.b.toolkit.wait_hotkeys_handled(++presses);
-  };
-  struct Case {
-    const char* how;
-    std::vector<const char*> windows;
-    std::function<void()> hide, show;
-  };
-  const std::vector<Case> cases = {
-      // The settings window starts hidden.
-      {"gear", {kSettingsTitle}, [] {}, [&] { h.b.api->show_settings(); }},
-      {"toggle",
-       {kSettingsTitle},
-       [&] { h.b.api->close_settings(); },
-       [&] { h.b.api->toggle_settings(); }},
-      {"eye",
-       {kLeftTitle, kRightTitle},
-       [&] { h.b.api->hide_side_panels(); },
-       [&] { h.b.api->hide_side_panels(); }},
-      {"Ctrl+Shift+B", {kLeftTitle, kRightTitle}, press_b, press_b},
-  };
-  int turn = 0;
-  auto pump = [&] {
-    h.b.source->next = Json{{"turn", ++turn}, {"board", Json::array()}, {"shop", Json::array()}};
-    ASSERT_TRUE(h.b.api->pump_once());
-  };
-  pump();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.how);
-    c.hide();
-    std::vector<size_t> before;
-    for (const char* t : c.windows) {
-      ASSERT_FALSE(h.side(t).visible);
-      before.push_back(h.side(t).scripts.size());
-    }
-    size_t top = h.side("BG Kestrel TopLeft").scripts.size();
-    pump();
-    pump();
-    EXPECT_EQ(h.side("BG Kestrel TopLeft").scripts.size(), top + 2);
-    for (size_t i = 0; i < c.windows.size(); ++i) {
-      EXPECT_EQ(h.side(c.windows[i]).scripts.size(), before[i]) << c.windows[i];
-    }
-    c.show();
-    for (size_t i = 0; i < c.windows.size(); ++i) {
-      auto r = h.side(c.windows[i]);
-      EXPECT_TRUE(r.visible);
-      ASSERT_EQ(r.scripts.size(), before[i] + 1) << c.windows[i];
-      EXPECT_EQ(r.scripts.back(), state_push_script(h.b.api->get_state())) << c.windows[i];
-      EXPECT_EQ(h.b.api->get_state()["meta"]["turn"], turn);
-      // Up to date now: nothing more is pushed until the next cycle, which reaches it again.
-      h.b.api->_push_missed(h.app.windows().at(c.windows[i]));
-      EXPECT_EQ(h.side(c.windows[i]).scripts.size(), before[i] + 1) << c.windows[i];
-    }
-    pump();
-    for (size_t i = 0; i < c.windows.size(); ++i) {
-      EXPECT_EQ(h.side(c.windows[i]).scripts.size(), before[i] + 2) << c.windows[i];
-    }
-  }
 }
 
 }  // namespace
