@@ -5,9 +5,11 @@ written (one turn every 3 seconds), then idle on the final state. Every process 
 is counted: the program and the WebKit processes it starts (all its descendants).
 
 Memory: proportional set size, the sum over the processes of `Pss` in /proc/PID/smaps_rollup,
-sampled once a second, and beside it their private memory (the pages no other process maps): a
-library's pages shared with other programs lower the PSS by what those programs map, so the
-private figure is the one that does not move with what else runs on the machine. CPU: the processes' user and system time (/proc/PID/stat, dead children
+sampled once a second, and beside it their private memory (the pages no other process maps).
+Both move with what else runs on the machine: another WebKit program (another instance of this
+one, a test's windows) maps the same library pages, which then count half in the PSS and no
+longer as private; each run says how many other WebKit web processes it saw, and figures are
+comparable between runs that saw none. CPU: the processes' user and system time (/proc/PID/stat, dead children
 included through the parent's cutime/cstime) over the wall time of each phase, as a share of
 one core. Prints the median and the peak of the samples per phase, and the run's CPU shares; with --runs N
 also the medians over the runs.
@@ -93,6 +95,21 @@ def sample(root):
     return {p: (names.get(p, "?"), memory_kib(p), cpu_seconds(p)) for p in pids}
 
 
+def other_web_processes(ours):
+    """WebKit web processes on the machine that are not the overlay's."""
+    n = 0
+    for name in os.listdir("/proc"):
+        if not name.isdigit() or int(name) in ours:
+            continue
+        try:
+            with open("/proc/%s/comm" % name) as f:
+                if f.read().strip() == "WebKitWebProces":
+                    n += 1
+        except OSError:
+            pass
+    return n
+
+
 def total_cpu(samples_by_pid):
     return sum(cpu for _, _, cpu in samples_by_pid.values())
 
@@ -134,6 +151,7 @@ def run_once(args, env):
                                    os.path.join(session, "Power.log")],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         phases = {}
+        others = 0
         for name, until in (("following", lambda: writer.poll() is not None),
                             ("idle", None)):
             start_wall = time.monotonic()
@@ -145,6 +163,7 @@ def run_once(args, env):
             while True:
                 time.sleep(1.0)
                 s = sample(proc.pid)
+                others = max(others, other_web_processes(set(s)))
                 m = total_memory(s)
                 pss.append(m[0])
                 private.append(m[1])
@@ -167,7 +186,7 @@ def run_once(args, env):
         if not diag:
             sys.stderr.write(text)
             raise SystemExit("measure_overlay: the overlay followed nothing")
-        return phases, diag
+        return phases, diag, others
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 
@@ -210,8 +229,9 @@ def main():
     runs = {}  # phase -> [(cpu share, PSS median, private median)]
     try:
         for run in range(args.runs):
-            phases, diag = run_once(args, env)
-            print("run %d: %d [diag] lines" % (run + 1, diag))
+            phases, diag, others = run_once(args, env)
+            print("run %d: %d [diag] lines; other WebKit web processes seen: %d"
+                  % (run + 1, diag, others))
             for name, (wall, cpu, pss, private, last) in phases.items():
                 print("  %-9s %5.1f s: CPU %.2f%% of one core; PSS median %.1f MiB, peak %.1f "
                       "MiB; private median %.1f MiB"

@@ -43,6 +43,9 @@ struct GtkToolkit::Impl {
 
   std::vector<std::string> args;
   std::thread::id main_thread;
+  // The variables `open` set for WebKit and Mesa, kept from the programs the toolkit starts for
+  // the user (the mail handler may be a web view of its own).
+  std::vector<std::string> own_env;
 
   // Touched on the main thread only.
   std::map<WindowId, std::unique_ptr<Win>> wins;
@@ -468,7 +471,22 @@ std::unique_ptr<GtkToolkit> GtkToolkit::open(const std::vector<std::string>& arg
   // WebKit paints the pages on the CPU and keeps GL for compositing only: on a desktop without a
   // GPU (software GL) that costs less than half the memory of painting through GL, and still
   // leaves no trace of replaced text on translucent panels. A value the user set wins.
-  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  std::vector<std::string> own_env;
+  auto set_default = [&own_env](const char* name, const char* value) {
+    if (g_getenv(name)) return;
+    g_setenv(name, value, TRUE);
+    own_env.emplace_back(name);
+  };
+  set_default("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1");
+  // The pages are small and change once a second at most: painting them on the web process's
+  // main thread, and rasterising software GL on the thread that composites, costs less CPU than
+  // waking a pool of painting threads and one llvmpipe thread per core for every frame (no
+  // effect on a GPU driver). Their scripts run once a second too: interpreted, they cost no CPU
+  // that tools/measure_overlay.py can tell, and without JIT code and its compiler threads the
+  // web process keeps about 7 MiB less.
+  set_default("WEBKIT_SKIA_CPU_PAINTING_THREADS", "0");
+  set_default("LP_NUM_THREADS", "0");
+  set_default("JSC_useJIT", "false");
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* d = getenv("DISPLAY");
     error = d && *d ? std::string("cannot open the X display ") + d
@@ -477,6 +495,7 @@ std::unique_ptr<GtkToolkit> GtkToolkit::open(const std::vector<std::string>& arg
   }
   auto impl = std::make_unique<Impl>();
   impl->args = args;
+  impl->own_env = std::move(own_env);
   impl->main_thread = std::this_thread::get_id();
   impl->start_workers();
   return std::unique_ptr<GtkToolkit>(new GtkToolkit(std::move(impl)));
@@ -609,10 +628,13 @@ std::unique_ptr<HotkeyQueue> GtkToolkit::open_hotkey_queue() { return open_x11_h
 
 void GtkToolkit::relaunch() {
   if (impl_->args.empty()) throw WindowError("the program's arguments are not known");
-  spawn_detached(own_executable().string(), impl_->args, /*search_path=*/false);
+  // The new instance starts from the user's environment and sets its own defaults again.
+  spawn_detached(own_executable().string(), impl_->args, /*search_path=*/false, impl_->own_env);
 }
 
-void GtkToolkit::open_mailto(const std::string& url) { open_mailto_with("xdg-open", url); }
+void GtkToolkit::open_mailto(const std::string& url) {
+  open_mailto_with("xdg-open", url, impl_->own_env);
+}
 
 void GtkToolkit::exit_now(int status) {
   std::fflush(stdout);

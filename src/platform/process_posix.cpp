@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "platform/window_toolkit.h"
@@ -16,11 +17,20 @@ extern char** environ;
 namespace platform {
 
 pid_t spawn_detached(const std::string& program, const std::vector<std::string>& args,
-                     bool search_path) {
+                     bool search_path, const std::vector<std::string>& drop_env) {
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (char** e = environ; *e; ++e) {
+    std::string_view entry(*e);
+    std::string_view name = entry.substr(0, entry.find('='));
+    bool dropped = false;
+    for (const auto& d : drop_env) dropped = dropped || name == d;
+    if (!dropped) envp.push_back(*e);
+  }
+  envp.push_back(nullptr);
 
   posix_spawnattr_t attr;
   posix_spawn_file_actions_t files;
@@ -36,8 +46,9 @@ pid_t spawn_detached(const std::string& program, const std::vector<std::string>&
   // The display connection, the log and every other descriptor stay with this process.
   posix_spawn_file_actions_addclosefrom_np(&files, 3);
   pid_t pid = -1;
-  int rc = search_path ? posix_spawnp(&pid, program.c_str(), &files, &attr, argv.data(), environ)
-                       : posix_spawn(&pid, program.c_str(), &files, &attr, argv.data(), environ);
+  int rc = search_path
+               ? posix_spawnp(&pid, program.c_str(), &files, &attr, argv.data(), envp.data())
+               : posix_spawn(&pid, program.c_str(), &files, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
@@ -53,9 +64,10 @@ std::filesystem::path own_executable() {
   return p;
 }
 
-void open_mailto_with(const std::string& opener, const std::string& url) {
+void open_mailto_with(const std::string& opener, const std::string& url,
+                      const std::vector<std::string>& drop_env) {
   if (url.rfind("mailto:", 0) != 0) throw WindowError("not a mailto: link");
-  pid_t pid = spawn_detached(opener, {opener, url}, /*search_path=*/true);
+  pid_t pid = spawn_detached(opener, {opener, url}, /*search_path=*/true, drop_env);
   std::thread([pid] {
     int status = 0;
     waitpid(pid, &status, 0);

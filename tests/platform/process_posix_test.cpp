@@ -40,6 +40,31 @@ TEST(MailLinks, TheLinkIsOneArgumentAndNothingElseRuns) {
   EXPECT_FALSE(std::filesystem::exists(dir / "pwned"));
 }
 
+// The variables the toolkit set for its own web views stay with it; the user's reach the handler.
+TEST(MailLinks, TheHandlerGetsTheEnvironmentWithoutTheDroppedNames) {
+  test_support::TempDir dir;
+  auto opener = dir / "opener";
+  auto out = dir / "env.txt";
+  test_support::write_file(opener, "#!/bin/sh\nenv > \"" + out.string() + ".tmp\"\nmv \"" +
+                                       out.string() + ".tmp\" \"" + out.string() + "\"\n");
+  std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  setenv("BGK_TEST_KEPT", "kept", 1);
+  setenv("BGK_TEST_DROPPED", "dropped", 1);
+  setenv("BGK_TEST_DROPPED_TOO", "dropped", 1);
+  open_mailto_with(opener.string(), "mailto:kestrel@example.org",
+                   {"BGK_TEST_DROPPED", "BGK_TEST_DROPPED_TOO", "BGK_TEST_NEVER_SET"});
+  unsetenv("BGK_TEST_KEPT");
+  unsetenv("BGK_TEST_DROPPED");
+  unsetenv("BGK_TEST_DROPPED_TOO");
+  for (int i = 0; i < 200 && !std::filesystem::exists(out); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::string env = "\n" + read_all(out);
+  EXPECT_NE(env.find("\nBGK_TEST_KEPT=kept\n"), std::string::npos) << env;
+  EXPECT_EQ(env.find("\nBGK_TEST_DROPPED"), std::string::npos) << env;
+  EXPECT_NE(env.find("\nPATH="), std::string::npos) << env;
+}
+
 TEST(MailLinks, AnythingButAMailLinkIsRefused) {
   for (const char* url : {"https://example.org", "file:///etc/passwd", "MAILTO", "", " mailto:a"}) {
     SCOPED_TRACE(url);
