@@ -12,6 +12,20 @@ namespace {
 // units beyond it are dropped like blocked summons.
 constexpr int kStage = 32;
 
+constexpr uint64_t code_bit(CardCode c) { return 1ull << static_cast<int>(c); }
+// The cards whose death does something (see DeathrattleBatch::fire).
+constexpr uint64_t kDeathrattleCodes =
+    code_bit(CardCode::kLeeroy) | code_bit(CardCode::kGoldrinn) | code_bit(CardCode::kEudora) |
+    code_bit(CardCode::kEternalSummoner) | code_bit(CardCode::kTunnelBlaster) |
+    code_bit(CardCode::kScarletSkull) | code_bit(CardCode::kHarmlessBonehead) |
+    code_bit(CardCode::kCadaverCaretaker) | code_bit(CardCode::kKangorsApprentice) |
+    code_bit(CardCode::kStitchedSalvager);
+static_assert(static_cast<int>(CardCode::kAmberGuardian) < 64);
+
+bool has_deathrattle_code(const Unit& u) {
+  return ((kDeathrattleCodes >> static_cast<int>(u.card->code)) & 1) != 0;
+}
+
 }  // namespace
 
 int Combat::_titus_dr_triggers(int side) const {
@@ -53,23 +67,29 @@ void Combat::scan_deaths(int side, int from) {
   while (b.first < b.size && b.units[b.first].dead && b.units[b.first].processed) ++b.first;
   if (nb == 0) return;
   if (nb == kStage) dirty_[side] = true;  // more may be waiting
-  // Counted with the batch already dead, so a Titus dying in it does not repeat anything.
-  const int titus = _titus_dr_triggers(side);
   Unit* first[kStage];
   Unit* second[kStage];
   int nf = 0, ns = 0;
+  // Whether any unit of either group has something to resolve: a reborn to come back from or a
+  // deathrattle (for a reborn copy, one that fires again).
+  bool first_acts = false, second_acts = false;
   for (int i = 0; i < nb; ++i) {
-    if (batch[i]->reborn_used) {
-      second[ns++] = batch[i];
+    Unit& u = *batch[i];
+    if (u.reborn_used) {
+      second[ns++] = &u;
+      second_acts = second_acts || (u.card->refires_on_reborn && has_deathrattle_code(u));
     } else {
-      first[nf++] = batch[i];
+      first[nf++] = &u;
+      first_acts = first_acts || u.reborn || has_deathrattle_code(u);
     }
   }
+  // Counted with the batch already dead, so a Titus dying in it does not repeat anything.
+  const int titus = first_acts || second_acts ? _titus_dr_triggers(side) : 1;
   // Every avenge check of the batch comes before any deathrattle of it.
   for (int i = 0; i < nb; ++i) trigger_avenge(side, ++deaths_[side]);
 
   Unit staged[kStage];
-  int made = nf > 0 ? resolve_deathrattles(side, first, nf, titus, false, staged, kStage) : 0;
+  int made = first_acts ? resolve_deathrattles(side, first, nf, titus, false, staged, kStage) : 0;
   int room = made > 0 ? kMaxLiving - b.living_count() : 0;
   if (room < 0) room = 0;
   int fit = made < room ? made : room;
@@ -83,7 +103,7 @@ void Combat::scan_deaths(int side, int from) {
   }
   place(side, staged, fit);
 
-  if (ns == 0) return;
+  if (!second_acts) return;
   made = resolve_deathrattles(side, second, ns, titus, true, staged, kStage);
   if (made == 0) return;
   room = kMaxLiving - b.living_count();
@@ -102,7 +122,7 @@ void Combat::place(int side, const Unit* staged, int n) {
 
 void Combat::trigger_avenge(int side, int death_count) {
   Board& b = boards_[side];
-  if (b.avengers == 0) return;
+  if ((b.avenge_counts & Board::avenge_bit(death_count)) == 0) return;
   Board& opp = boards_[1 - side];
   const int size = b.size;
   for (int i = b.first; i < size; ++i) {
@@ -160,11 +180,12 @@ struct Combat::DeathrattleBatch {
   Unit* const out;
   const int cap;
   // Summons need the living units plus this batch's new units to stay below 7. Resolving never
-  // changes how many units of the own board live, so they are counted once.
-  const int living;
+  // changes how many units of the own board live, so they are counted once, at the first summon.
+  int living = -1;
   int made = 0;
 
   bool summon(const Unit& u) {
+    if (living < 0) living = own.living_count();
     if (living + made >= kMaxLiving || made >= cap) return false;
     out[made++] = u;
     return true;
@@ -318,16 +339,16 @@ void Combat::DeathrattleBatch::stitched_salvager(const Unit& u, const std::strin
 int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int titus_triggers,
                                  bool is_reborn_death, Unit* out, int cap) {
   Board& own = boards_[side];
-  DeathrattleBatch batch{*this, side, own, boards_[1 - side], out, cap, own.living_count()};
+  DeathrattleBatch batch{*this, side, own, boards_[1 - side], out, cap};
+  const std::string none;
+  const std::string repeat =
+      (titus_triggers > 1 && log_) ? fmt::format(" (Titus x{})", titus_triggers) : std::string();
   for (int d = 0; d < n; ++d) {
     Unit& u = *newly_dead[d];
     if (is_reborn_death && !u.card->refires_on_reborn) continue;
     if (!is_reborn_death && u.reborn && !u.reborn_used) batch.reborn(u);
-    for (int r = 0; r < titus_triggers; ++r) {
-      const std::string suffix =
-          (r == 0 || !log_) ? std::string() : fmt::format(" (Titus x{})", titus_triggers);
-      batch.fire(u, r, suffix);
-    }
+    if (!has_deathrattle_code(u)) continue;
+    for (int r = 0; r < titus_triggers; ++r) batch.fire(u, r, r == 0 ? none : repeat);
   }
   return batch.made;
 }

@@ -45,6 +45,9 @@ struct Board {
   // How many units ever placed (living or dead) avenge, and how many are Titus Rivendare: the
   // death processing skips its board scans for them while these are 0.
   int avengers = 0, tituses = 0;
+  // Bit t (t < 63) set: a unit ever placed avenges at death count t; bit 63: at a larger one.
+  // An avenge check for a count whose bit is clear has nothing to look for.
+  uint64_t avenge_counts = 0;
   // Every unit below this index is dead and through death processing: such a unit never acts,
   // is never targeted and never lives again, so the scans for living units start here.
   int first = 0;
@@ -52,11 +55,20 @@ struct Board {
   Unit* append(const Unit& u) {
     if (size >= kCapacity) return nullptr;
     units[size] = u;
-    avengers += u.avenges ? 1 : 0;
+    if (u.avenges) {
+      ++avengers;
+      avenge_counts |= avenge_bit(u.card->avenge_threshold);
+    }
     tituses += u.code == CardCode::kTitus ? 1 : 0;
     return &units[size++];
   }
-  void clear() { size = avengers = tituses = first = 0; }
+  void clear() {
+    size = avengers = tituses = first = 0;
+    avenge_counts = 0;
+  }
+  static uint64_t avenge_bit(int death_count) {
+    return death_count >= 0 && death_count < 63 ? 1ull << death_count : 1ull << 63;
+  }
   int living_count() const {
     int n = 0;
     for (int i = first; i < size; ++i) n += units[i].dead ? 0 : 1;
