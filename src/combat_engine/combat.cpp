@@ -129,8 +129,7 @@ Winner Combat::fight() {
   return Winner::kDraw;
 }
 
-void Combat::say_damage(const char* prefix, const Unit& u, DamageOutcome o, int amount) {
-  if (!log_ || o == DamageOutcome::kNothing) return;
+void Combat::log_damage(const char* prefix, const Unit& u, DamageOutcome o, int amount) {
   log_->push_back(prefix + damage_text(u, o, amount));
 }
 

@@ -111,7 +111,10 @@ class Combat {
   void say(fmt::format_string<Args...> f, Args&&... args) {
     if (log_) log_->push_back(fmt::format(f, std::forward<Args>(args)...));
   }
-  void say_damage(const char* prefix, const Unit& u, DamageOutcome o, int amount);
+  void say_damage(const char* prefix, const Unit& u, DamageOutcome o, int amount) {
+    if (log_ && o != DamageOutcome::kNothing) log_damage(prefix, u, o, amount);
+  }
+  void log_damage(const char* prefix, const Unit& u, DamageOutcome o, int amount);
   // Damage to a unit of `side`, remembering a kill so the loop knows that board needs processing.
   DamageOutcome hit(Unit& u, int side, int amount, bool venomous, Unit* source) {
     DamageOutcome o = damage(u, amount, venomous, source);

@@ -49,17 +49,17 @@ void Combat::process_recorded_deaths(int side) {
 void Combat::scan_deaths(int side, int from) {
   Board& b = boards_[side];
   dirty_[side] = false;  // deaths from here on (an avenge attack's counter) wait for the next call
-  Unit* batch[kStage + 1];
+  Unit* batch[kStage];
   int nb = 0;
   int last = -1;
   for (int i = from; i < b.size; ++i) {
-    // Branch-free: most units are either living or long processed.
     Unit& u = b.units[i];
-    const bool pending = u.dead && !u.processed && nb < kStage;
-    batch[nb] = &u;
-    nb += pending ? 1 : 0;
-    last = pending ? i : last;
-    u.processed = u.processed || pending;
+    if (!u.dead || u.processed) [[likely]]
+      continue;
+    u.processed = true;
+    batch[nb++] = &u;
+    last = i;
+    if (nb == kStage) break;
   }
   // Deaths left beyond a full batch start after its last unit; deaths recorded from here on
   // lower the mark again.

@@ -104,23 +104,6 @@ CleaveTargets get_cleave_targets(Board& board, const Unit& primary) {
   return out;
 }
 
-DamageOutcome damage(Unit& unit, int amount, bool venomous, Unit* source) {
-  if (unit.dead) return DamageOutcome::kNothing;
-  if (unit.divine_shield && amount >= 1) {
-    unit.divine_shield = false;
-    return DamageOutcome::kShieldPopped;
-  }
-  if (amount <= 0) return DamageOutcome::kNothing;
-  unit.health -= amount;
-  if (venomous && unit.health > 0) unit.health = 0;
-  if (unit.health <= 0) {
-    unit.dead = true;
-    if (source) unit.killed_by = source;
-    return DamageOutcome::kDied;
-  }
-  return DamageOutcome::kTook;
-}
-
 std::string damage_text(const Unit& unit, DamageOutcome outcome, int amount) {
   switch (outcome) {
     case DamageOutcome::kNothing:

@@ -135,7 +135,22 @@ CleaveTargets get_cleave_targets(Board& board, const Unit& primary);
 enum class DamageOutcome : uint8_t { kNothing, kShieldPopped, kDied, kTook };
 
 // Damage to one unit, without any text.
-DamageOutcome damage(Unit& unit, int amount, bool venomous, Unit* source);
+inline DamageOutcome damage(Unit& unit, int amount, bool venomous, Unit* source) {
+  if (unit.dead) return DamageOutcome::kNothing;
+  if (unit.divine_shield && amount >= 1) {
+    unit.divine_shield = false;
+    return DamageOutcome::kShieldPopped;
+  }
+  if (amount <= 0) return DamageOutcome::kNothing;
+  unit.health -= amount;
+  if (venomous && unit.health > 0) unit.health = 0;
+  if (unit.health <= 0) {
+    unit.dead = true;
+    if (source) unit.killed_by = source;
+    return DamageOutcome::kDied;
+  }
+  return DamageOutcome::kTook;
+}
 // The log text of a damage outcome for `unit` after `amount`; empty for kNothing.
 std::string damage_text(const Unit& unit, DamageOutcome outcome, int amount);
 // Damage with its log text, empty when nothing happened.
