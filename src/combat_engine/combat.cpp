@@ -23,6 +23,7 @@ Lineup::Lineup(const CombatKnowledge& k, const std::vector<std::string>& names,
   const size_t n = std::min<size_t>(names_.size(), Board::kMaxStart);
   units_.reserve(n);
   for (size_t i = 0; i < n; ++i) units_.push_back(create_unit(k, names_[i]));
+  count_units();
 }
 
 Lineup::Lineup(const CombatKnowledge& k, std::vector<BoardEntry> entries, const HandTotals& hand)
@@ -30,6 +31,11 @@ Lineup::Lineup(const CombatKnowledge& k, std::vector<BoardEntry> entries, const 
   if (entries_.size() > static_cast<size_t>(Board::kMaxStart)) entries_.resize(Board::kMaxStart);
   units_.reserve(entries_.size());
   for (const BoardEntry& e : entries_) units_.push_back(create_unit(k, e));
+  count_units();
+}
+
+void Lineup::count_units() {
+  for (const Unit& u : units_) tally_.add(u);
 }
 
 const char* winner_text(Winner w) {
@@ -59,8 +65,11 @@ void Combat::_reset_combat_state() {
 
 void Combat::load(const Lineup& friendly, const Lineup& enemy) {
   _reset_combat_state();
-  for (const Unit& u : friendly.units()) boards_[kFriendly].append(u);
-  for (const Unit& u : enemy.units()) boards_[kEnemy].append(u);
+  const Lineup* sides[2] = {&friendly, &enemy};
+  for (int s = 0; s < 2; ++s) {
+    const auto& units = sides[s]->units();
+    boards_[s].assign(units.data(), static_cast<int>(units.size()), sides[s]->tally());
+  }
 }
 
 Winner Combat::run(const HandTotals& friendly_hand, const HandTotals& enemy_hand) {

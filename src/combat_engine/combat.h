@@ -43,12 +43,16 @@ class Lineup {
 
   const std::vector<Unit>& units() const { return units_; }
   const HandTotals& hand() const { return hand_; }
+  const Board::Tally& tally() const { return tally_; }
 
  private:
+  void count_units();
+
   std::vector<std::string> names_;
   std::vector<BoardEntry> entries_;  // the units of an entry board refer to these names
   std::vector<Unit> units_;
   HandTotals hand_;
+  Board::Tally tally_;
 };
 
 enum class Winner { kFriendly, kEnemy, kDraw };

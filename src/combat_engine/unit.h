@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "combat_engine/card_profile.h"
@@ -52,15 +54,39 @@ struct Board {
   // is never targeted and never lives again, so the scans for living units start here.
   int first = 0;
 
+  // The counters above for a run of units.
+  struct Tally {
+    int avengers = 0, tituses = 0;
+    uint64_t avenge_counts = 0;
+    void add(const Unit& u) {
+      if (u.avenges) {
+        ++avengers;
+        avenge_counts |= avenge_bit(u.card->avenge_threshold);
+      }
+      tituses += u.code == CardCode::kTitus ? 1 : 0;
+    }
+  };
+
   Unit* append(const Unit& u) {
     if (size >= kCapacity) return nullptr;
     units[size] = u;
-    if (u.avenges) {
-      ++avengers;
-      avenge_counts |= avenge_bit(u.card->avenge_threshold);
-    }
-    tituses += u.code == CardCode::kTitus ? 1 : 0;
+    Tally t{avengers, tituses, avenge_counts};
+    t.add(u);
+    avengers = t.avengers;
+    tituses = t.tituses;
+    avenge_counts = t.avenge_counts;
     return &units[size++];
+  }
+  // Makes the board hold exactly `n` (at most kMaxStart) units copied from `src`, whose tally is
+  // `t`: a combat's start boards placed in one copy.
+  void assign(const Unit* src, int n, const Tally& t) {
+    static_assert(std::is_trivially_copyable_v<Unit>);
+    if (n > 0) std::memcpy(units, src, sizeof(Unit) * static_cast<size_t>(n));
+    size = n;
+    first = 0;
+    avengers = t.avengers;
+    tituses = t.tituses;
+    avenge_counts = t.avenge_counts;
   }
   void clear() {
     size = avengers = tituses = first = 0;
