@@ -92,11 +92,13 @@ bool can_attack(const Board& b) {
 Winner Combat::fight() {
   int side = rng_->uniform01() < 0.5 ? kFriendly : kEnemy;
   Unit* living[Board::kMaxStart + 1];
-  while (boards_[0].any_living() && boards_[1].any_living() && rounds_ < kMaxRounds) {
+  while (rounds_ < kMaxRounds) {
     const int other = 1 - side;
     const int n = boards_[side].alive(living);
+    if (n == 0 || !boards_[other].any_living()) break;
     Unit* attacker = nullptr;
-    int pos = pointer_[side] % n;
+    const int p = pointer_[side];
+    int pos = p < n ? p : p % n;
     for (int i = 0; i < n; ++i, pos = (pos + 1 == n) ? 0 : pos + 1) {
       Unit* u = living[pos];
       if (u->attacks_left > 0 && u->atk > 0) {

@@ -52,7 +52,8 @@ void Combat::scan_deaths(int side, int from) {
   Unit* batch[kStage];
   int nb = 0;
   int last = -1;
-  for (int i = from; i < b.size; ++i) {
+  const int size = b.size;
+  for (int i = from; i < size; ++i) {
     Unit& u = b.units[i];
     if (!u.dead || u.processed) [[likely]]
       continue;
@@ -63,8 +64,10 @@ void Combat::scan_deaths(int side, int from) {
   }
   // Deaths left beyond a full batch start after its last unit; deaths recorded from here on
   // lower the mark again.
-  low_dead_[side] = nb == kStage ? last + 1 : b.size;
-  while (b.first < b.size && b.units[b.first].dead && b.units[b.first].processed) ++b.first;
+  low_dead_[side] = nb == kStage ? last + 1 : size;
+  int f = b.first;
+  while (f < size && b.units[f].dead && b.units[f].processed) ++f;
+  b.first = f;
   if (nb == 0) return;
   if (nb == kStage) dirty_[side] = true;  // more may be waiting
   Unit* first[kStage];
