@@ -1,5 +1,7 @@
 // After an attack: death processing with its avenge checks, reborn and deathrattles, the 7-unit
 // limit with blocked summons, rest-of-combat buffs and the Stalwart Kodo grant.
+#include <string_view>
+
 #include "combat_engine/combat.h"
 
 namespace combat_engine {
@@ -201,7 +203,7 @@ struct Combat::DeathrattleBatch {
 
   void reborn(const Unit& u);
   // The `r`-th firing (Titus repeats it) of the deathrattle of `u`; `suffix` ends its log line.
-  void fire(Unit& u, int r, const std::string& suffix) {
+  void fire(Unit& u, int r, std::string_view suffix) {
     switch (u.card->code) {
       case CardCode::kLeeroy:
         if (r == 0) leeroy(u);
@@ -230,14 +232,14 @@ struct Combat::DeathrattleBatch {
   }
 
   void leeroy(const Unit& u);
-  void goldrinn(const Unit& u, const std::string& suffix);
-  void eudora(const Unit& u, const std::string& suffix);
-  void eternal_summoner(const Unit& u, const std::string& suffix);
+  void goldrinn(const Unit& u, std::string_view suffix);
+  void eudora(const Unit& u, std::string_view suffix);
+  void eternal_summoner(const Unit& u, std::string_view suffix);
   void tunnel_blaster(Unit& u);
-  void scarlet_skull(const std::string& suffix);
-  void skeletons(const char* who, int count, const std::string& suffix);
-  void kangors_apprentice(const std::string& suffix);
-  void stitched_salvager(const Unit& u, const std::string& suffix);
+  void scarlet_skull(std::string_view suffix);
+  void skeletons(const char* who, int count, std::string_view suffix);
+  void kangors_apprentice(std::string_view suffix);
+  void stitched_salvager(const Unit& u, std::string_view suffix);
 };
 
 void Combat::DeathrattleBatch::reborn(const Unit& u) {
@@ -259,7 +261,7 @@ void Combat::DeathrattleBatch::leeroy(const Unit& u) {
   c.say("  Leeroy revenge: destroyed {}.", *u.killed_by->name);
 }
 
-void Combat::DeathrattleBatch::goldrinn(const Unit& u, const std::string& suffix) {
+void Combat::DeathrattleBatch::goldrinn(const Unit& u, std::string_view suffix) {
   if (!u.card->dr_gate) return;
   const int a = u.golden ? 12 : 6;
   c._register_rocb(side, kBeast, a, a, "Goldrinn");
@@ -272,7 +274,7 @@ void Combat::DeathrattleBatch::goldrinn(const Unit& u, const std::string& suffix
   c.say("  Goldrinn DR: +{}/+{} to {} Beasts (rest of combat){}.", a, a, beasts, suffix);
 }
 
-void Combat::DeathrattleBatch::eudora(const Unit& u, const std::string& suffix) {
+void Combat::DeathrattleBatch::eudora(const Unit& u, std::string_view suffix) {
   if (!u.card->dr_gate) return;
   const int a = u.golden ? 16 : 8;
   int buffed = 0;
@@ -284,7 +286,7 @@ void Combat::DeathrattleBatch::eudora(const Unit& u, const std::string& suffix) 
   c.say("  Eudora DR: +{}/+{} to {} minions{}.", a, a, buffed, suffix);
 }
 
-void Combat::DeathrattleBatch::eternal_summoner(const Unit& u, const std::string& suffix) {
+void Combat::DeathrattleBatch::eternal_summoner(const Unit& u, std::string_view suffix) {
   if (!u.card->dr_gate) return;
   if (summon(make_unit(c.k_.eternal_knight()))) {
     c.say("  Eternal Summoner DR: summon Eternal Knight{}.", suffix);
@@ -300,7 +302,7 @@ void Combat::DeathrattleBatch::tunnel_blaster(Unit& u) {
   }
 }
 
-void Combat::DeathrattleBatch::scarlet_skull(const std::string& suffix) {
+void Combat::DeathrattleBatch::scarlet_skull(std::string_view suffix) {
   for (int i = own.first; i < own.size; ++i) {
     Unit& q = own.units[i];
     if (!q.dead && in_tribe(q.card->tribes, kUndead)) c.buff(q, 1, 2);
@@ -309,13 +311,13 @@ void Combat::DeathrattleBatch::scarlet_skull(const std::string& suffix) {
 }
 
 // Harmless Bonehead and Cadaver Caretaker: 1/1 skeletons, as many as still fit.
-void Combat::DeathrattleBatch::skeletons(const char* who, int count, const std::string& suffix) {
+void Combat::DeathrattleBatch::skeletons(const char* who, int count, std::string_view suffix) {
   for (int i = 0; i < count; ++i) summon(skeleton());
   c.say("  {}: summon {} skeletons{}.", who, count, suffix);
 }
 
 // Copies of the first two other Mechs that died this combat, in board order.
-void Combat::DeathrattleBatch::kangors_apprentice(const std::string& suffix) {
+void Combat::DeathrattleBatch::kangors_apprentice(std::string_view suffix) {
   int chosen = 0;
   for (int i = 0; i < own.size && chosen < 2; ++i) {
     const Unit& m = own.units[i];
@@ -331,7 +333,7 @@ void Combat::DeathrattleBatch::kangors_apprentice(const std::string& suffix) {
   c.say("  Kangor's: summon {} mech copies{}.", chosen, suffix);
 }
 
-void Combat::DeathrattleBatch::stitched_salvager(const Unit& u, const std::string& suffix) {
+void Combat::DeathrattleBatch::stitched_salvager(const Unit& u, std::string_view suffix) {
   if (u.stitched_copy < 0) return;
   const Unit& victim = own.units[u.stitched_copy];
   if (summon(make_unit(*victim.card, *victim.name))) {
@@ -343,15 +345,14 @@ int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int t
                                  bool is_reborn_death, Unit* out, int cap) {
   Board& own = boards_[side];
   DeathrattleBatch batch{*this, side, own, boards_[1 - side], out, cap};
-  const std::string none;
-  const std::string repeat =
-      (titus_triggers > 1 && log_) ? fmt::format(" (Titus x{})", titus_triggers) : std::string();
+  std::string repeat;
+  if (titus_triggers > 1 && log_) repeat = fmt::format(" (Titus x{})", titus_triggers);
   for (int d = 0; d < n; ++d) {
     Unit& u = *newly_dead[d];
     if (is_reborn_death && !u.card->refires_on_reborn) continue;
     if (!is_reborn_death && u.reborn && !u.reborn_used) batch.reborn(u);
     if (!has_deathrattle_code(u)) continue;
-    for (int r = 0; r < titus_triggers; ++r) batch.fire(u, r, r == 0 ? none : repeat);
+    for (int r = 0; r < titus_triggers; ++r) batch.fire(u, r, r == 0 ? std::string_view() : repeat);
   }
   return batch.made;
 }
