@@ -7,32 +7,6 @@
 
 namespace combat_engine {
 
-Unit make_unit(const CardProfile& card, const std::string& name, bool golden) {
-  Unit u;
-  u.card = &card;
-  u.name = &name;
-  u.killed_by = nullptr;
-  u.rocb_applied = 0;
-  u.atk = golden ? card.atk * 2 : card.atk;
-  u.health = golden ? card.health * 2 : card.health;
-  u.max_health = u.health;
-  u.stitched_copy = -1;
-  u.code = card.code;
-  u.avenges = card.avenges;
-  u.dead = false;
-  u.golden = golden;
-  u.taunt = card.taunt;
-  u.reborn = card.reborn;
-  u.reborn_used = false;
-  u.divine_shield = card.divine_shield;
-  u.windfury = card.windfury;
-  u.venomous = card.venomous;
-  u.cleave = card.cleave;
-  u.attacks_left = card.windfury ? 2 : 1;
-  u.processed = false;
-  return u;
-}
-
 Unit create_unit(const CombatKnowledge& k, const std::string& name, bool golden) {
   const CardProfile* p = k.find(name);
   return p ? make_unit(*p, golden) : make_unit(k.plain(), name, golden);

@@ -26,10 +26,37 @@ struct Unit {
   bool avenges;   // the card avenges (non-zero threshold)
   bool dead, golden, taunt, reborn, reborn_used, divine_shield, windfury, venomous, cleave;
   bool processed;  // its death has gone through death processing
+  // The card has a start-of-combat entry or is Stalwart Kodo: start of combat looks at it.
+  bool start_of_combat;
 };
 
 // A fresh unit of a card; `name` is used for the unit's name and must outlive it.
-Unit make_unit(const CardProfile& card, const std::string& name, bool golden = false);
+inline Unit make_unit(const CardProfile& card, const std::string& name, bool golden = false) {
+  Unit u;
+  u.card = &card;
+  u.name = &name;
+  u.killed_by = nullptr;
+  u.rocb_applied = 0;
+  u.atk = golden ? card.atk * 2 : card.atk;
+  u.health = golden ? card.health * 2 : card.health;
+  u.max_health = u.health;
+  u.stitched_copy = -1;
+  u.code = card.code;
+  u.avenges = card.avenges;
+  u.dead = false;
+  u.golden = golden;
+  u.taunt = card.taunt;
+  u.reborn = card.reborn;
+  u.reborn_used = false;
+  u.divine_shield = card.divine_shield;
+  u.windfury = card.windfury;
+  u.venomous = card.venomous;
+  u.cleave = card.cleave;
+  u.attacks_left = card.windfury ? 2 : 1;
+  u.processed = false;
+  u.start_of_combat = card.soc != SocType::kNone || card.code == CardCode::kStalwartKodo;
+  return u;
+}
 inline Unit make_unit(const CardProfile& card, bool golden = false) {
   return make_unit(card, card.name, golden);
 }
