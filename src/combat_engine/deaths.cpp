@@ -91,7 +91,11 @@ void Combat::scan_deaths(int side, int from) {
   // Counted with the batch already dead, so a Titus dying in it does not repeat anything.
   const int titus = first_acts || second_acts ? _titus_dr_triggers(side) : 1;
   // Every avenge check of the batch comes before any deathrattle of it.
-  for (int i = 0; i < nb; ++i) trigger_avenge(side, ++deaths_[side]);
+  if (b.avenge_counts == 0) {
+    deaths_[side] += nb;  // nothing avenges, and only an avenge check could place a unit that does
+  } else {
+    for (int i = 0; i < nb; ++i) trigger_avenge(side, ++deaths_[side]);
+  }
 
   Unit staged[kStage];
   int made = first_acts ? resolve_deathrattles(side, first, nf, titus, false, staged, kStage) : 0;
@@ -106,7 +110,7 @@ void Combat::scan_deaths(int side, int from) {
       say("  Catacomb Crasher: +1/+1 (blocked summon).");
     }
   }
-  place(side, staged, fit);
+  if (fit > 0) place(side, staged, fit);
 
   if (!second_acts) return;
   made = resolve_deathrattles(side, second, ns, titus, true, staged, kStage);
