@@ -111,9 +111,15 @@ class Combat {
     const char* source;
   };
 
+  // The check inline, the formatting out of the way of the loop that has no log.
   template <typename... Args>
   void say(fmt::format_string<Args...> f, Args&&... args) {
-    if (log_) log_->push_back(fmt::format(f, std::forward<Args>(args)...));
+    if (log_) [[unlikely]]
+      log_line(f, std::forward<Args>(args)...);
+  }
+  template <typename... Args>
+  [[gnu::noinline, gnu::cold]] void log_line(fmt::format_string<Args...> f, Args&&... args) {
+    log_->push_back(fmt::format(f, std::forward<Args>(args)...));
   }
   void say_damage(const char* prefix, const Unit& u, DamageOutcome o, int amount) {
     if (log_ && o != DamageOutcome::kNothing) log_damage(prefix, u, o, amount);
