@@ -91,7 +91,10 @@ class Combat {
   void process_deaths(int side);
   // The same for the units the combat itself killed: the scan starts at the lowest board index
   // a death was recorded at since the last processing (the attack loop's call).
-  void process_recorded_deaths(int side);
+  void process_recorded_deaths(int side) {
+    const int first = boards_[side].first;
+    scan_deaths(side, low_dead_[side] > first ? low_dead_[side] : first);
+  }
   void trigger_avenge(int side, int death_count);
   // Reborn and deathrattles of `n` units of `side`; writes the new units, in creation order, to
   // `out` (room for `cap`) and returns how many there are.

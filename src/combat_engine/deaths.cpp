@@ -43,11 +43,6 @@ int Combat::_titus_dr_triggers(int side) const {
 
 void Combat::process_deaths(int side) { scan_deaths(side, boards_[side].first); }
 
-void Combat::process_recorded_deaths(int side) {
-  const Board& b = boards_[side];
-  scan_deaths(side, low_dead_[side] > b.first ? low_dead_[side] : b.first);
-}
-
 void Combat::scan_deaths(int side, int from) {
   Board& b = boards_[side];
   dirty_[side] = false;  // deaths from here on (an avenge attack's counter) wait for the next call

@@ -41,21 +41,25 @@ std::vector<Unit*> alive(Board& board) {
 }
 
 Unit* choose_target(Board& board, Rng& rng) {
-  // One pass gathers the living units and the living taunt units in board order (branch-free:
-  // each slot is written and kept only when it counts); then one draw picks among them.
+  // One pass gathers the living units in board order (branch-free: each slot is written and
+  // kept only when it counts) and counts the living taunt units; then one draw picks among the
+  // taunt units when there are any, else among all.
   Unit* living[Board::kCapacity + 1];
-  Unit* taunts[Board::kCapacity + 1];
   int nl = 0, nt = 0;
   for (int i = board.first; i < board.size; ++i) {
     Unit& u = board.units[i];
     living[nl] = &u;
-    taunts[nt] = &u;
-    nl += u.dead ? 0 : 1;
-    nt += (!u.dead && u.taunt) ? 1 : 0;
+    const int alive = u.dead ? 0 : 1;
+    nl += alive;
+    nt += alive & (u.taunt ? 1 : 0);
   }
   if (nl == 0) return nullptr;
-  if (nt > 0) return taunts[rng.below(static_cast<uint32_t>(nt))];
-  return living[rng.below(static_cast<uint32_t>(nl))];
+  if (nt == 0) [[likely]]
+    return living[rng.below(static_cast<uint32_t>(nl))];
+  uint32_t pick = rng.below(static_cast<uint32_t>(nt));
+  for (int i = 0;; ++i) {
+    if (living[i]->taunt && pick-- == 0) return living[i];
+  }
 }
 
 CleaveTargets get_cleave_targets(Board& board, const Unit& primary) {
