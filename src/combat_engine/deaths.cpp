@@ -89,7 +89,10 @@ void Combat::scan_deaths(int side, int from) {
   if (b.avenge_counts == 0) {
     deaths_[side] += nb;  // nothing avenges, and only an avenge check could place a unit that does
   } else {
-    for (int i = 0; i < nb; ++i) trigger_avenge(side, ++deaths_[side]);
+    for (int i = 0; i < nb; ++i) {
+      const int count = ++deaths_[side];
+      if ((b.avenge_counts & Board::avenge_bit(count)) != 0) trigger_avenge(side, count);
+    }
   }
 
   Unit staged[kStage];
