@@ -2,6 +2,8 @@
 // its cleave and counter-attack, and the end of a combat.
 #include "combat_engine/combat.h"
 
+#include <algorithm>
+
 namespace combat_engine {
 
 HandTotals _hand_stat_total(const CombatKnowledge& k, const std::vector<std::string>* hand) {
@@ -69,6 +71,35 @@ void Combat::load(const Lineup& friendly, const Lineup& enemy) {
   for (int s = 0; s < 2; ++s) {
     const auto& units = sides[s]->units();
     boards_[s].assign(units.data(), static_cast<int>(units.size()), sides[s]->tally());
+  }
+}
+
+void Combat::take_start(const Lineup& friendly, const Lineup& enemy, Start& out) {
+  std::vector<std::string>* log = log_;
+  log_ = nullptr;
+  load(friendly, enemy);
+  resolve_start_of_combat(kFriendly, friendly.hand());
+  resolve_start_of_combat(kEnemy, enemy.hand());
+  log_ = log;
+  for (int s = 0; s < 2; ++s) {
+    const Board& b = boards_[s];
+    // Start of combat places no unit, so the boards hold the lineups' units, at most kMaxStart.
+    out.size[s] = b.size;
+    std::copy(b.units, b.units + b.size, out.units[s]);
+    out.tally[s] = Board::Tally{b.avengers, b.tituses, b.avenge_counts};
+    out.kodo_registry[s] = kodo_registry_[s];
+    out.dirty[s] = dirty_[s];
+    out.low_dead[s] = low_dead_[s];
+  }
+}
+
+void Combat::load_start(const Start& st) {
+  _reset_combat_state();
+  for (int s = 0; s < 2; ++s) {
+    boards_[s].assign(st.units[s], st.size[s], st.tally[s]);
+    kodo_registry_[s] = st.kodo_registry[s];
+    dirty_[s] = st.dirty[s];
+    low_dead_[s] = st.low_dead[s];
   }
 }
 

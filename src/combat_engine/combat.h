@@ -72,6 +72,22 @@ class Combat {
   void _reset_combat_state();
   // Resets and places fresh copies of both lineups.
   void load(const Lineup& friendly, const Lineup& enemy);
+
+  // Everything start of combat leaves for the attacks of two lineups: start of combat draws
+  // nothing from the generator and reads only the lineups and their hands, so one match-up's is
+  // the same for every combat and is taken once.
+  struct Start {
+    Unit units[2][Board::kMaxStart];
+    int size[2] = {0, 0};
+    Board::Tally tally[2];
+    int kodo_registry[2] = {0, 0};
+    bool dirty[2] = {false, false};
+    int low_dead[2] = {0, 0};
+  };
+  // Loads both lineups and resolves start of combat without a log, into `out`.
+  void take_start(const Lineup& friendly, const Lineup& enemy, Start& out);
+  // Resets and places what `take_start` took, ready for `fight`.
+  void load_start(const Start& s);
   // Start of combat for both sides, then the attacks; returns who won.
   Winner run(const HandTotals& friendly_hand, const HandTotals& enemy_hand);
   // The attacks only (start of combat already done).
