@@ -120,6 +120,40 @@ bool can_attack(const Board& b) {
 
 }  // namespace
 
+[[gnu::always_inline]] inline void Combat::attack(Unit& attacker, Unit& defender,
+                                                  int attacker_side) {
+  say("{} ({}/{}) -> {} ({}/{})", *attacker.name, attacker.atk, attacker.health, *defender.name,
+      defender.atk, defender.health);
+  Board& defenders = boards_[1 - attacker_side];
+  const int defender_side = 1 - attacker_side;
+  say_damage("  ", defender,
+             hit(defender, defender_side, attacker.atk, attacker.venomous, &attacker),
+             attacker.atk);
+  if (attacker.cleave) {
+    // Taken after the main hit: a defender it killed has no living neighbours to report.
+    CleaveTargets t = get_cleave_targets(defenders, defender);
+    for (Unit* n : {t.left, t.right}) {
+      if (n && !n->dead) {
+        say_damage("  Cleave: ", *n,
+                   hit(*n, defender_side, attacker.atk, attacker.venomous, &attacker),
+                   attacker.atk);
+      }
+    }
+  }
+  // The struck defender hits back at the same moment, even when the attacker's hit killed it:
+  // both may die, and the loop processes them in one pass (the defending board first).
+  // Cleave neighbours never hit back.
+  say_damage("  Counter: ", attacker,
+             hit(attacker, attacker_side, defender.atk, defender.venomous, &defender),
+             defender.atk);
+  if (attacker.attacks_left > 0) --attacker.attacks_left;
+  if (!attacker.dead && attacker.card->rally) resolve_rally_on_attack(attacker, attacker_side);
+}
+
+void Combat::do_attack(Unit& attacker, Unit& defender, int attacker_side) {
+  attack(attacker, defender, attacker_side);
+}
+
 Winner Combat::fight() {
   int side = rng_->uniform01() < 0.5 ? kFriendly : kEnemy;
   Unit* living[Board::kMaxStart + 1];
@@ -157,7 +191,7 @@ Winner Combat::fight() {
     if (!defender) break;
     ++rounds_;
     say("-- Round {} --", rounds_);
-    do_attack(*attacker, *defender, side);
+    attack(*attacker, *defender, side);
     if (dirty_[other]) process_recorded_deaths(other);
     if (dirty_[side]) process_recorded_deaths(side);
     if (attacker->attacks_left == 0) {
@@ -173,35 +207,6 @@ Winner Combat::fight() {
 
 void Combat::log_damage(const char* prefix, const Unit& u, DamageOutcome o, int amount) {
   log_->push_back(prefix + damage_text(u, o, amount));
-}
-
-void Combat::do_attack(Unit& attacker, Unit& defender, int attacker_side) {
-  say("{} ({}/{}) -> {} ({}/{})", *attacker.name, attacker.atk, attacker.health, *defender.name,
-      defender.atk, defender.health);
-  Board& defenders = boards_[1 - attacker_side];
-  const int defender_side = 1 - attacker_side;
-  say_damage("  ", defender,
-             hit(defender, defender_side, attacker.atk, attacker.venomous, &attacker),
-             attacker.atk);
-  if (attacker.cleave) {
-    // Taken after the main hit: a defender it killed has no living neighbours to report.
-    CleaveTargets t = get_cleave_targets(defenders, defender);
-    for (Unit* n : {t.left, t.right}) {
-      if (n && !n->dead) {
-        say_damage("  Cleave: ", *n,
-                   hit(*n, defender_side, attacker.atk, attacker.venomous, &attacker),
-                   attacker.atk);
-      }
-    }
-  }
-  // The struck defender hits back at the same moment, even when the attacker's hit killed it:
-  // both may die, and the loop processes them in one pass (the defending board first).
-  // Cleave neighbours never hit back.
-  say_damage("  Counter: ", attacker,
-             hit(attacker, attacker_side, defender.atk, defender.venomous, &defender),
-             defender.atk);
-  if (attacker.attacks_left > 0) --attacker.attacks_left;
-  if (!attacker.dead && attacker.card->rally) resolve_rally_on_attack(attacker, attacker_side);
 }
 
 }  // namespace combat_engine

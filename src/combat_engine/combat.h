@@ -157,6 +157,8 @@ class Combat {
     if (at < low_dead_[side]) low_dead_[side] = at;
   }
   void scan_deaths(int side, int from);
+  // do_attack's body, inline in the attack loop.
+  void attack(Unit& attacker, Unit& defender, int attacker_side);
   // The state of one resolve_deathrattles call and its function per deathrattle card.
   struct DeathrattleBatch;
   void buff(Unit& u, int atk, int hp) {
