@@ -45,14 +45,15 @@ Unit* choose_target(Board& board, Rng& rng) {
   // kept only when it counts) and counts the living taunt units; then one draw picks among the
   // taunt units when there are any, else among all.
   Unit* living[Board::kCapacity + 1];
-  int nl = 0, nt = 0;
-  for (int i = board.first; i < board.size; ++i) {
-    Unit& u = board.units[i];
-    living[nl] = &u;
-    const int alive = u.dead ? 0 : 1;
-    nl += alive;
-    nt += alive & (u.taunt ? 1 : 0);
+  Unit** o = living;
+  int nt = 0;
+  for (Unit *u = board.units + board.first, *end = board.units + board.size; u != end; ++u) {
+    *o = u;
+    const int alive = u->dead ? 0 : 1;
+    o += alive;
+    nt += alive & (u->taunt ? 1 : 0);
   }
+  const int nl = static_cast<int>(o - living);
   if (nl == 0) return nullptr;
   if (nt == 0) [[likely]]
     return living[rng.below(static_cast<uint32_t>(nl))];

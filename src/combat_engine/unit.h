@@ -124,7 +124,7 @@ struct Board {
   }
   int living_count() const {
     int n = 0;
-    for (int i = first; i < size; ++i) n += units[i].dead ? 0 : 1;
+    for (const Unit *u = units + first, *end = units + size; u != end; ++u) n += u->dead ? 0 : 1;
     return n;
   }
   bool any_living() const {
@@ -136,12 +136,12 @@ struct Board {
   // Writes the living units in board order to `out` (room for kMaxStart + 1: the branch-free
   // loop also writes one slot past the last living unit); returns how many.
   int alive(Unit** out) {
-    int n = 0;
-    for (int i = first; i < size; ++i) {
-      out[n] = &units[i];
-      n += units[i].dead ? 0 : 1;
+    Unit** o = out;
+    for (Unit *u = units + first, *end = units + size; u != end; ++u) {
+      *o = u;
+      o += u->dead ? 0 : 1;
     }
-    return n;
+    return static_cast<int>(o - out);
   }
   int index_of(const Unit* u) const { return static_cast<int>(u - units); }
 };
