@@ -21,6 +21,9 @@ inline constexpr int kFriendly = 0;
 inline constexpr int kEnemy = 1;
 inline constexpr int kMaxLiving = 7;
 inline constexpr int kMaxRounds = 80;
+// Room for one batch of deaths: the units that died since the board was last processed, a
+// handful in practice; units beyond it wait for the next processing.
+inline constexpr int kDeathBatch = 32;
 
 // What start of combat reads from a hand: its size and summed stats.
 struct HandTotals {
@@ -156,7 +159,45 @@ class Combat {
     const int at = boards_[side].index_of(&u);
     if (at < low_dead_[side]) low_dead_[side] = at;
   }
-  void scan_deaths(int side, int from);
+  // Death processing of the units found dead and not yet processed from board index `from` on:
+  // the scan here, the rest in resolve_batch, which a batch with no reborn, no deathrattle card
+  // and no avenging unit on the board does not need.
+  void scan_deaths(int side, int from) {
+    Board& b = boards_[side];
+    dirty_[side] =
+        false;  // deaths from here on (an avenge attack's counter) wait for the next call
+    Unit* batch[kDeathBatch];
+    int nb = 0;
+    int last = -1;
+    const int size = b.size;
+    Unit* const units = b.units;
+    bool acts = false;
+    for (int i = from; i < size; ++i) {
+      Unit& u = units[i];
+      if (!u.dead || u.processed) [[likely]]
+        continue;
+      u.processed = true;
+      batch[nb++] = &u;
+      acts |= u.reborn | has_deathrattle_code(u.card->code);
+      last = i;
+      if (nb == kDeathBatch) break;
+    }
+    // Deaths left beyond a full batch start after its last unit; deaths recorded from here on
+    // lower the mark again.
+    low_dead_[side] = nb == kDeathBatch ? last + 1 : size;
+    int f = b.first;
+    while (f < size && units[f].dead && units[f].processed) ++f;
+    b.first = f;
+    if (nb == 0) return;
+    if (nb == kDeathBatch) dirty_[side] = true;  // more may be waiting
+    if (!acts && b.avenge_counts == 0) {
+      deaths_[side] += nb;
+      return;
+    }
+    resolve_batch(side, batch, nb);
+  }
+  // Avenge checks, reborn, deathrattles and the placing of new units for one batch.
+  void resolve_batch(int side, Unit* const* batch, int nb);
   // do_attack's body, inline in the attack loop.
   void attack(Unit& attacker, Unit& defender, int attacker_side);
   // The state of one resolve_deathrattles call and its function per deathrattle card.

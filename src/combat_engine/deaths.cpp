@@ -8,25 +8,11 @@ namespace combat_engine {
 
 namespace {
 
-// Room for one batch of deaths and for its new units: reborn copies (one per dead unit) and
-// summons (never past 7 living). A batch holds the units that died since the board was last
-// processed, a handful in practice; units beyond the room wait for the next processing, and new
-// units beyond it are dropped like blocked summons.
-constexpr int kStage = 32;
+// Room for the new units of one batch of deaths: reborn copies (one per dead unit) and summons
+// (never past 7 living); new units beyond it are dropped like blocked summons.
+constexpr int kStage = kDeathBatch;
 
-constexpr uint64_t code_bit(CardCode c) { return 1ull << static_cast<int>(c); }
-// The cards whose death does something (see DeathrattleBatch::fire).
-constexpr uint64_t kDeathrattleCodes =
-    code_bit(CardCode::kLeeroy) | code_bit(CardCode::kGoldrinn) | code_bit(CardCode::kEudora) |
-    code_bit(CardCode::kEternalSummoner) | code_bit(CardCode::kTunnelBlaster) |
-    code_bit(CardCode::kScarletSkull) | code_bit(CardCode::kHarmlessBonehead) |
-    code_bit(CardCode::kCadaverCaretaker) | code_bit(CardCode::kKangorsApprentice) |
-    code_bit(CardCode::kStitchedSalvager);
-static_assert(static_cast<int>(CardCode::kAmberGuardian) < 64);
-
-bool has_deathrattle_code(const Unit& u) {
-  return ((kDeathrattleCodes >> static_cast<int>(u.card->code)) & 1) != 0;
-}
+bool has_deathrattle_code(const Unit& u) { return has_deathrattle_code(u.card->code); }
 
 }  // namespace
 
@@ -43,30 +29,8 @@ int Combat::_titus_dr_triggers(int side) const {
 
 void Combat::process_deaths(int side) { scan_deaths(side, boards_[side].first); }
 
-void Combat::scan_deaths(int side, int from) {
+void Combat::resolve_batch(int side, Unit* const* batch, int nb) {
   Board& b = boards_[side];
-  dirty_[side] = false;  // deaths from here on (an avenge attack's counter) wait for the next call
-  Unit* batch[kStage];
-  int nb = 0;
-  int last = -1;
-  const int size = b.size;
-  for (int i = from; i < size; ++i) {
-    Unit& u = b.units[i];
-    if (!u.dead || u.processed) [[likely]]
-      continue;
-    u.processed = true;
-    batch[nb++] = &u;
-    last = i;
-    if (nb == kStage) break;
-  }
-  // Deaths left beyond a full batch start after its last unit; deaths recorded from here on
-  // lower the mark again.
-  low_dead_[side] = nb == kStage ? last + 1 : size;
-  int f = b.first;
-  while (f < size && b.units[f].dead && b.units[f].processed) ++f;
-  b.first = f;
-  if (nb == 0) return;
-  if (nb == kStage) dirty_[side] = true;  // more may be waiting
   Unit* first[kStage];
   Unit* second[kStage];
   int nf = 0, ns = 0;
