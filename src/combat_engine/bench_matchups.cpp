@@ -200,26 +200,30 @@ const std::vector<BenchMatchup>& bench_matchups() {
 BenchTotals run_bench(int combats_per_matchup) {
   BenchTotals t;
   uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
+  // FNV-1a over the 8 bytes of a value, low byte first, for a value whose bytes from `Bytes` on
+  // are zero: those bytes only multiply by the prime, which the compiler folds into one product.
+  auto mix = [&h]<int Bytes>(uint64_t v) {
+    constexpr uint64_t kPrime = 1099511628211ull;
+    for (int i = 0; i < Bytes; ++i) {
       h ^= (v >> (8 * i)) & 0xff;
-      h *= 1099511628211ull;
+      h *= kPrime;
     }
+    for (int i = Bytes; i < 8; ++i) h *= kPrime;
   };
   for (const auto& m : bench_matchups()) {
     MatchupRunner runner(bench_knowledge(), m.friendly, m.enemy);
     Rng rng(m.seed);
     for (int i = 0; i < combats_per_matchup; ++i) {
-      mix(static_cast<uint64_t>(runner.play(rng)));
+      mix.operator()<1>(static_cast<uint8_t>(runner.play(rng)));
       const Combat& c = runner.last();
-      mix(static_cast<uint64_t>(c.rounds()));
+      mix.operator()<4>(static_cast<uint32_t>(c.rounds()));
       for (int s = 0; s < 2; ++s) {
         const Board& b = c.board(s);
         for (int u = 0; u < b.size; ++u) {
           if (b.units[u].dead) continue;
-          mix(static_cast<uint64_t>(u));
-          mix(static_cast<uint64_t>(static_cast<uint32_t>(b.units[u].atk)));
-          mix(static_cast<uint64_t>(static_cast<uint32_t>(b.units[u].health)));
+          mix.operator()<4>(static_cast<uint32_t>(u));
+          mix.operator()<4>(static_cast<uint32_t>(b.units[u].atk));
+          mix.operator()<4>(static_cast<uint32_t>(b.units[u].health));
         }
       }
       ++t.combats;

@@ -241,14 +241,17 @@ BoardMatchup::BoardMatchup(const CombatKnowledge& k, const Lineup& friendly, con
     : friendly_(friendly),
       enemy_(enemy),
       setting_(setting),
-      combat_(std::make_unique<Combat>(k, default_rng())) {}
+      combat_(std::make_unique<Combat>(k, default_rng())),
+      start_(std::make_unique<Combat::Start>()) {
+  combat_->take_start(friendly_, enemy_, *start_);
+}
 
 void BoardMatchup::play(int n, Rng& rng, BoardForecast& out) {
   combat_->set_rng(rng);
   const CombatSetting& s = setting_;
   for (int i = 0; i < n; ++i) {
-    combat_->load(friendly_, enemy_);
-    const Winner w = combat_->run(friendly_.hand(), enemy_.hand());
+    combat_->load_start(*start_);
+    const Winner w = combat_->fight();
     ++out.iterations;
     if (w == Winner::kFriendly) {
       ++out.wins;

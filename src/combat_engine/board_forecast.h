@@ -86,6 +86,7 @@ class BoardMatchup {
   const Lineup& enemy_;
   CombatSetting setting_;
   std::unique_ptr<Combat> combat_;
+  std::unique_ptr<Combat::Start> start_;
 };
 
 // `iterations` combats (at least 1) over `threads` threads (1 or more; one thread draws from

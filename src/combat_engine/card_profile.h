@@ -54,6 +54,18 @@ enum class CardCode : uint8_t {
   kAmberGuardian,
 };
 
+// The cards whose death does something (the deathrattles death processing resolves).
+inline constexpr bool has_deathrattle_code(CardCode c) {
+  constexpr auto bit = [](CardCode x) { return 1ull << static_cast<int>(x); };
+  constexpr uint64_t codes = bit(CardCode::kLeeroy) | bit(CardCode::kGoldrinn) |
+                             bit(CardCode::kEudora) | bit(CardCode::kEternalSummoner) |
+                             bit(CardCode::kTunnelBlaster) | bit(CardCode::kScarletSkull) |
+                             bit(CardCode::kHarmlessBonehead) | bit(CardCode::kCadaverCaretaker) |
+                             bit(CardCode::kKangorsApprentice) | bit(CardCode::kStitchedSalvager);
+  static_assert(static_cast<int>(CardCode::kAmberGuardian) < 64);
+  return ((codes >> static_cast<int>(c)) & 1) != 0;
+}
+
 enum class SocType : uint8_t {
   kNone,  // no start-of-combat entry
   kBuffDragons,

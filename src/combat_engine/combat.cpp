@@ -2,6 +2,8 @@
 // its cleave and counter-attack, and the end of a combat.
 #include "combat_engine/combat.h"
 
+#include <algorithm>
+
 namespace combat_engine {
 
 HandTotals _hand_stat_total(const CombatKnowledge& k, const std::vector<std::string>* hand) {
@@ -23,6 +25,7 @@ Lineup::Lineup(const CombatKnowledge& k, const std::vector<std::string>& names,
   const size_t n = std::min<size_t>(names_.size(), Board::kMaxStart);
   units_.reserve(n);
   for (size_t i = 0; i < n; ++i) units_.push_back(create_unit(k, names_[i]));
+  count_units();
 }
 
 Lineup::Lineup(const CombatKnowledge& k, std::vector<BoardEntry> entries, const HandTotals& hand)
@@ -30,6 +33,11 @@ Lineup::Lineup(const CombatKnowledge& k, std::vector<BoardEntry> entries, const 
   if (entries_.size() > static_cast<size_t>(Board::kMaxStart)) entries_.resize(Board::kMaxStart);
   units_.reserve(entries_.size());
   for (const BoardEntry& e : entries_) units_.push_back(create_unit(k, e));
+  count_units();
+}
+
+void Lineup::count_units() {
+  for (const Unit& u : units_) tally_.add(u);
 }
 
 const char* winner_text(Winner w) {
@@ -59,8 +67,40 @@ void Combat::_reset_combat_state() {
 
 void Combat::load(const Lineup& friendly, const Lineup& enemy) {
   _reset_combat_state();
-  for (const Unit& u : friendly.units()) boards_[kFriendly].append(u);
-  for (const Unit& u : enemy.units()) boards_[kEnemy].append(u);
+  const Lineup* sides[2] = {&friendly, &enemy};
+  for (int s = 0; s < 2; ++s) {
+    const auto& units = sides[s]->units();
+    boards_[s].assign(units.data(), static_cast<int>(units.size()), sides[s]->tally());
+  }
+}
+
+void Combat::take_start(const Lineup& friendly, const Lineup& enemy, Start& out) {
+  std::vector<std::string>* log = log_;
+  log_ = nullptr;
+  load(friendly, enemy);
+  resolve_start_of_combat(kFriendly, friendly.hand());
+  resolve_start_of_combat(kEnemy, enemy.hand());
+  log_ = log;
+  for (int s = 0; s < 2; ++s) {
+    const Board& b = boards_[s];
+    // Start of combat places no unit, so the boards hold the lineups' units, at most kMaxStart.
+    out.size[s] = b.size;
+    std::copy(b.units, b.units + b.size, out.units[s]);
+    out.tally[s] = Board::Tally{b.avengers, b.tituses, b.avenge_counts};
+    out.kodo_registry[s] = kodo_registry_[s];
+    out.dirty[s] = dirty_[s];
+    out.low_dead[s] = low_dead_[s];
+  }
+}
+
+void Combat::load_start(const Start& st) {
+  _reset_combat_state();
+  for (int s = 0; s < 2; ++s) {
+    boards_[s].assign(st.units[s], st.size[s], st.tally[s]);
+    kodo_registry_[s] = st.kodo_registry[s];
+    dirty_[s] = st.dirty[s];
+    low_dead_[s] = st.low_dead[s];
+  }
 }
 
 Winner Combat::run(const HandTotals& friendly_hand, const HandTotals& enemy_hand) {
@@ -80,14 +120,50 @@ bool can_attack(const Board& b) {
 
 }  // namespace
 
+[[gnu::always_inline]] inline void Combat::attack(Unit& attacker, Unit& defender,
+                                                  int attacker_side) {
+  say("{} ({}/{}) -> {} ({}/{})", *attacker.name, attacker.atk, attacker.health, *defender.name,
+      defender.atk, defender.health);
+  Board& defenders = boards_[1 - attacker_side];
+  const int defender_side = 1 - attacker_side;
+  say_damage("  ", defender,
+             hit(defender, defender_side, attacker.atk, attacker.venomous, &attacker),
+             attacker.atk);
+  if (attacker.cleave) {
+    // Taken after the main hit: a defender it killed has no living neighbours to report.
+    CleaveTargets t = get_cleave_targets(defenders, defender);
+    for (Unit* n : {t.left, t.right}) {
+      if (n && !n->dead) {
+        say_damage("  Cleave: ", *n,
+                   hit(*n, defender_side, attacker.atk, attacker.venomous, &attacker),
+                   attacker.atk);
+      }
+    }
+  }
+  // The struck defender hits back at the same moment, even when the attacker's hit killed it:
+  // both may die, and the loop processes them in one pass (the defending board first).
+  // Cleave neighbours never hit back.
+  say_damage("  Counter: ", attacker,
+             hit(attacker, attacker_side, defender.atk, defender.venomous, &defender),
+             defender.atk);
+  if (attacker.attacks_left > 0) --attacker.attacks_left;
+  if (!attacker.dead && attacker.card->rally) resolve_rally_on_attack(attacker, attacker_side);
+}
+
+void Combat::do_attack(Unit& attacker, Unit& defender, int attacker_side) {
+  attack(attacker, defender, attacker_side);
+}
+
 Winner Combat::fight() {
   int side = rng_->uniform01() < 0.5 ? kFriendly : kEnemy;
   Unit* living[Board::kMaxStart + 1];
-  while (boards_[0].any_living() && boards_[1].any_living() && rounds_ < kMaxRounds) {
+  while (rounds_ < kMaxRounds) {
     const int other = 1 - side;
     const int n = boards_[side].alive(living);
+    if (n == 0 || !boards_[other].any_living()) break;
     Unit* attacker = nullptr;
-    int pos = pointer_[side] % n;
+    const int p = pointer_[side];
+    int pos = p < n ? p : p % n;
     for (int i = 0; i < n; ++i, pos = (pos + 1 == n) ? 0 : pos + 1) {
       Unit* u = living[pos];
       if (u->attacks_left > 0 && u->atk > 0) {
@@ -115,7 +191,7 @@ Winner Combat::fight() {
     if (!defender) break;
     ++rounds_;
     say("-- Round {} --", rounds_);
-    do_attack(*attacker, *defender, side);
+    attack(*attacker, *defender, side);
     if (dirty_[other]) process_recorded_deaths(other);
     if (dirty_[side]) process_recorded_deaths(side);
     if (attacker->attacks_left == 0) {
@@ -129,38 +205,8 @@ Winner Combat::fight() {
   return Winner::kDraw;
 }
 
-void Combat::say_damage(const char* prefix, const Unit& u, DamageOutcome o, int amount) {
-  if (!log_ || o == DamageOutcome::kNothing) return;
+void Combat::log_damage(const char* prefix, const Unit& u, DamageOutcome o, int amount) {
   log_->push_back(prefix + damage_text(u, o, amount));
-}
-
-void Combat::do_attack(Unit& attacker, Unit& defender, int attacker_side) {
-  say("{} ({}/{}) -> {} ({}/{})", *attacker.name, attacker.atk, attacker.health, *defender.name,
-      defender.atk, defender.health);
-  Board& defenders = boards_[1 - attacker_side];
-  const int defender_side = 1 - attacker_side;
-  say_damage("  ", defender,
-             hit(defender, defender_side, attacker.atk, attacker.venomous, &attacker),
-             attacker.atk);
-  if (attacker.cleave) {
-    // Taken after the main hit: a defender it killed has no living neighbours to report.
-    CleaveTargets t = get_cleave_targets(defenders, defender);
-    for (Unit* n : {t.left, t.right}) {
-      if (n && !n->dead) {
-        say_damage("  Cleave: ", *n,
-                   hit(*n, defender_side, attacker.atk, attacker.venomous, &attacker),
-                   attacker.atk);
-      }
-    }
-  }
-  // The struck defender hits back at the same moment, even when the attacker's hit killed it:
-  // both may die, and the loop processes them in one pass (the defending board first).
-  // Cleave neighbours never hit back.
-  say_damage("  Counter: ", attacker,
-             hit(attacker, attacker_side, defender.atk, defender.venomous, &defender),
-             defender.atk);
-  if (attacker.attacks_left > 0) --attacker.attacks_left;
-  if (!attacker.dead && attacker.card->rally) resolve_rally_on_attack(attacker, attacker_side);
 }
 
 }  // namespace combat_engine

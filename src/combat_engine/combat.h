@@ -21,6 +21,9 @@ inline constexpr int kFriendly = 0;
 inline constexpr int kEnemy = 1;
 inline constexpr int kMaxLiving = 7;
 inline constexpr int kMaxRounds = 80;
+// Room for one batch of deaths: the units that died since the board was last processed, a
+// handful in practice; units beyond it wait for the next processing.
+inline constexpr int kDeathBatch = 32;
 
 // What start of combat reads from a hand: its size and summed stats.
 struct HandTotals {
@@ -43,12 +46,16 @@ class Lineup {
 
   const std::vector<Unit>& units() const { return units_; }
   const HandTotals& hand() const { return hand_; }
+  const Board::Tally& tally() const { return tally_; }
 
  private:
+  void count_units();
+
   std::vector<std::string> names_;
   std::vector<BoardEntry> entries_;  // the units of an entry board refer to these names
   std::vector<Unit> units_;
   HandTotals hand_;
+  Board::Tally tally_;
 };
 
 enum class Winner { kFriendly, kEnemy, kDraw };
@@ -68,6 +75,22 @@ class Combat {
   void _reset_combat_state();
   // Resets and places fresh copies of both lineups.
   void load(const Lineup& friendly, const Lineup& enemy);
+
+  // Everything start of combat leaves for the attacks of two lineups: start of combat draws
+  // nothing from the generator and reads only the lineups and their hands, so one match-up's is
+  // the same for every combat and is taken once.
+  struct Start {
+    Unit units[2][Board::kMaxStart];
+    int size[2] = {0, 0};
+    Board::Tally tally[2];
+    int kodo_registry[2] = {0, 0};
+    bool dirty[2] = {false, false};
+    int low_dead[2] = {0, 0};
+  };
+  // Loads both lineups and resolves start of combat without a log, into `out`.
+  void take_start(const Lineup& friendly, const Lineup& enemy, Start& out);
+  // Resets and places what `take_start` took, ready for `fight`.
+  void load_start(const Start& s);
   // Start of combat for both sides, then the attacks; returns who won.
   Winner run(const HandTotals& friendly_hand, const HandTotals& enemy_hand);
   // The attacks only (start of combat already done).
@@ -87,7 +110,10 @@ class Combat {
   void process_deaths(int side);
   // The same for the units the combat itself killed: the scan starts at the lowest board index
   // a death was recorded at since the last processing (the attack loop's call).
-  void process_recorded_deaths(int side);
+  void process_recorded_deaths(int side) {
+    const int first = boards_[side].first;
+    scan_deaths(side, low_dead_[side] > first ? low_dead_[side] : first);
+  }
   void trigger_avenge(int side, int death_count);
   // Reborn and deathrattles of `n` units of `side`; writes the new units, in creation order, to
   // `out` (room for `cap`) and returns how many there are.
@@ -107,11 +133,20 @@ class Combat {
     const char* source;
   };
 
+  // The check inline, the formatting out of the way of the loop that has no log.
   template <typename... Args>
   void say(fmt::format_string<Args...> f, Args&&... args) {
-    if (log_) log_->push_back(fmt::format(f, std::forward<Args>(args)...));
+    if (log_) [[unlikely]]
+      log_line(f, std::forward<Args>(args)...);
   }
-  void say_damage(const char* prefix, const Unit& u, DamageOutcome o, int amount);
+  template <typename... Args>
+  [[gnu::noinline, gnu::cold]] void log_line(fmt::format_string<Args...> f, Args&&... args) {
+    log_->push_back(fmt::format(f, std::forward<Args>(args)...));
+  }
+  void say_damage(const char* prefix, const Unit& u, DamageOutcome o, int amount) {
+    if (log_ && o != DamageOutcome::kNothing) log_damage(prefix, u, o, amount);
+  }
+  void log_damage(const char* prefix, const Unit& u, DamageOutcome o, int amount);
   // Damage to a unit of `side`, remembering a kill so the loop knows that board needs processing.
   DamageOutcome hit(Unit& u, int side, int amount, bool venomous, Unit* source) {
     DamageOutcome o = damage(u, amount, venomous, source);
@@ -124,7 +159,47 @@ class Combat {
     const int at = boards_[side].index_of(&u);
     if (at < low_dead_[side]) low_dead_[side] = at;
   }
-  void scan_deaths(int side, int from);
+  // Death processing of the units found dead and not yet processed from board index `from` on:
+  // the scan here, the rest in resolve_batch, which a batch with no reborn, no deathrattle card
+  // and no avenging unit on the board does not need.
+  void scan_deaths(int side, int from) {
+    Board& b = boards_[side];
+    dirty_[side] =
+        false;  // deaths from here on (an avenge attack's counter) wait for the next call
+    Unit* batch[kDeathBatch];
+    int nb = 0;
+    int last = -1;
+    const int size = b.size;
+    Unit* const units = b.units;
+    bool acts = false;
+    for (int i = from; i < size; ++i) {
+      Unit& u = units[i];
+      if (!u.dead || u.processed) [[likely]]
+        continue;
+      u.processed = true;
+      batch[nb++] = &u;
+      acts |= u.reborn | has_deathrattle_code(u.card->code);
+      last = i;
+      if (nb == kDeathBatch) break;
+    }
+    // Deaths left beyond a full batch start after its last unit; deaths recorded from here on
+    // lower the mark again.
+    low_dead_[side] = nb == kDeathBatch ? last + 1 : size;
+    int f = b.first;
+    while (f < size && units[f].dead && units[f].processed) ++f;
+    b.first = f;
+    if (nb == 0) return;
+    if (nb == kDeathBatch) dirty_[side] = true;  // more may be waiting
+    if (!acts && b.avenge_counts == 0) {
+      deaths_[side] += nb;
+      return;
+    }
+    resolve_batch(side, batch, nb);
+  }
+  // Avenge checks, reborn, deathrattles and the placing of new units for one batch.
+  void resolve_batch(int side, Unit* const* batch, int nb);
+  // do_attack's body, inline in the attack loop.
+  void attack(Unit& attacker, Unit& defender, int attacker_side);
   // The state of one resolve_deathrattles call and its function per deathrattle card.
   struct DeathrattleBatch;
   void buff(Unit& u, int atk, int hp) {

@@ -1,16 +1,18 @@
 // After an attack: death processing with its avenge checks, reborn and deathrattles, the 7-unit
 // limit with blocked summons, rest-of-combat buffs and the Stalwart Kodo grant.
+#include <string_view>
+
 #include "combat_engine/combat.h"
 
 namespace combat_engine {
 
 namespace {
 
-// Room for one batch of deaths and for its new units: reborn copies (one per dead unit) and
-// summons (never past 7 living). A batch holds the units that died since the board was last
-// processed, a handful in practice; units beyond the room wait for the next processing, and new
-// units beyond it are dropped like blocked summons.
-constexpr int kStage = 32;
+// Room for the new units of one batch of deaths: reborn copies (one per dead unit) and summons
+// (never past 7 living); new units beyond it are dropped like blocked summons.
+constexpr int kStage = kDeathBatch;
+
+bool has_deathrattle_code(const Unit& u) { return has_deathrattle_code(u.card->code); }
 
 }  // namespace
 
@@ -27,49 +29,38 @@ int Combat::_titus_dr_triggers(int side) const {
 
 void Combat::process_deaths(int side) { scan_deaths(side, boards_[side].first); }
 
-void Combat::process_recorded_deaths(int side) {
-  const Board& b = boards_[side];
-  scan_deaths(side, low_dead_[side] > b.first ? low_dead_[side] : b.first);
-}
-
-void Combat::scan_deaths(int side, int from) {
+void Combat::resolve_batch(int side, Unit* const* batch, int nb) {
   Board& b = boards_[side];
-  dirty_[side] = false;  // deaths from here on (an avenge attack's counter) wait for the next call
-  Unit* batch[kStage + 1];
-  int nb = 0;
-  int last = -1;
-  for (int i = from; i < b.size; ++i) {
-    // Branch-free: most units are either living or long processed.
-    Unit& u = b.units[i];
-    const bool pending = u.dead && !u.processed && nb < kStage;
-    batch[nb] = &u;
-    nb += pending ? 1 : 0;
-    last = pending ? i : last;
-    u.processed = u.processed || pending;
-  }
-  // Deaths left beyond a full batch start after its last unit; deaths recorded from here on
-  // lower the mark again.
-  low_dead_[side] = nb == kStage ? last + 1 : b.size;
-  while (b.first < b.size && b.units[b.first].dead && b.units[b.first].processed) ++b.first;
-  if (nb == 0) return;
-  if (nb == kStage) dirty_[side] = true;  // more may be waiting
-  // Counted with the batch already dead, so a Titus dying in it does not repeat anything.
-  const int titus = _titus_dr_triggers(side);
   Unit* first[kStage];
   Unit* second[kStage];
   int nf = 0, ns = 0;
+  // Whether any unit of either group has something to resolve: a reborn to come back from or a
+  // deathrattle (for a reborn copy, one that fires again).
+  bool first_acts = false, second_acts = false;
   for (int i = 0; i < nb; ++i) {
-    if (batch[i]->reborn_used) {
-      second[ns++] = batch[i];
+    Unit& u = *batch[i];
+    if (u.reborn_used) {
+      second[ns++] = &u;
+      second_acts = second_acts || (u.card->refires_on_reborn && has_deathrattle_code(u));
     } else {
-      first[nf++] = batch[i];
+      first[nf++] = &u;
+      first_acts = first_acts || u.reborn || has_deathrattle_code(u);
     }
   }
+  // Counted with the batch already dead, so a Titus dying in it does not repeat anything.
+  const int titus = first_acts || second_acts ? _titus_dr_triggers(side) : 1;
   // Every avenge check of the batch comes before any deathrattle of it.
-  for (int i = 0; i < nb; ++i) trigger_avenge(side, ++deaths_[side]);
+  if (b.avenge_counts == 0) {
+    deaths_[side] += nb;  // nothing avenges, and only an avenge check could place a unit that does
+  } else {
+    for (int i = 0; i < nb; ++i) {
+      const int count = ++deaths_[side];
+      if ((b.avenge_counts & Board::avenge_bit(count)) != 0) trigger_avenge(side, count);
+    }
+  }
 
   Unit staged[kStage];
-  int made = nf > 0 ? resolve_deathrattles(side, first, nf, titus, false, staged, kStage) : 0;
+  int made = first_acts ? resolve_deathrattles(side, first, nf, titus, false, staged, kStage) : 0;
   int room = made > 0 ? kMaxLiving - b.living_count() : 0;
   if (room < 0) room = 0;
   int fit = made < room ? made : room;
@@ -81,9 +72,9 @@ void Combat::scan_deaths(int side, int from) {
       say("  Catacomb Crasher: +1/+1 (blocked summon).");
     }
   }
-  place(side, staged, fit);
+  if (fit > 0) place(side, staged, fit);
 
-  if (ns == 0) return;
+  if (!second_acts) return;
   made = resolve_deathrattles(side, second, ns, titus, true, staged, kStage);
   if (made == 0) return;
   room = kMaxLiving - b.living_count();
@@ -102,7 +93,7 @@ void Combat::place(int side, const Unit* staged, int n) {
 
 void Combat::trigger_avenge(int side, int death_count) {
   Board& b = boards_[side];
-  if (b.avengers == 0) return;
+  if ((b.avenge_counts & Board::avenge_bit(death_count)) == 0) return;
   Board& opp = boards_[1 - side];
   const int size = b.size;
   for (int i = b.first; i < size; ++i) {
@@ -160,11 +151,12 @@ struct Combat::DeathrattleBatch {
   Unit* const out;
   const int cap;
   // Summons need the living units plus this batch's new units to stay below 7. Resolving never
-  // changes how many units of the own board live, so they are counted once.
-  const int living;
+  // changes how many units of the own board live, so they are counted once, at the first summon.
+  int living = -1;
   int made = 0;
 
   bool summon(const Unit& u) {
+    if (living < 0) living = own.living_count();
     if (living + made >= kMaxLiving || made >= cap) return false;
     out[made++] = u;
     return true;
@@ -177,7 +169,7 @@ struct Combat::DeathrattleBatch {
 
   void reborn(const Unit& u);
   // The `r`-th firing (Titus repeats it) of the deathrattle of `u`; `suffix` ends its log line.
-  void fire(Unit& u, int r, const std::string& suffix) {
+  void fire(Unit& u, int r, std::string_view suffix) {
     switch (u.card->code) {
       case CardCode::kLeeroy:
         if (r == 0) leeroy(u);
@@ -206,14 +198,14 @@ struct Combat::DeathrattleBatch {
   }
 
   void leeroy(const Unit& u);
-  void goldrinn(const Unit& u, const std::string& suffix);
-  void eudora(const Unit& u, const std::string& suffix);
-  void eternal_summoner(const Unit& u, const std::string& suffix);
+  void goldrinn(const Unit& u, std::string_view suffix);
+  void eudora(const Unit& u, std::string_view suffix);
+  void eternal_summoner(const Unit& u, std::string_view suffix);
   void tunnel_blaster(Unit& u);
-  void scarlet_skull(const std::string& suffix);
-  void skeletons(const char* who, int count, const std::string& suffix);
-  void kangors_apprentice(const std::string& suffix);
-  void stitched_salvager(const Unit& u, const std::string& suffix);
+  void scarlet_skull(std::string_view suffix);
+  void skeletons(const char* who, int count, std::string_view suffix);
+  void kangors_apprentice(std::string_view suffix);
+  void stitched_salvager(const Unit& u, std::string_view suffix);
 };
 
 void Combat::DeathrattleBatch::reborn(const Unit& u) {
@@ -235,7 +227,7 @@ void Combat::DeathrattleBatch::leeroy(const Unit& u) {
   c.say("  Leeroy revenge: destroyed {}.", *u.killed_by->name);
 }
 
-void Combat::DeathrattleBatch::goldrinn(const Unit& u, const std::string& suffix) {
+void Combat::DeathrattleBatch::goldrinn(const Unit& u, std::string_view suffix) {
   if (!u.card->dr_gate) return;
   const int a = u.golden ? 12 : 6;
   c._register_rocb(side, kBeast, a, a, "Goldrinn");
@@ -248,7 +240,7 @@ void Combat::DeathrattleBatch::goldrinn(const Unit& u, const std::string& suffix
   c.say("  Goldrinn DR: +{}/+{} to {} Beasts (rest of combat){}.", a, a, beasts, suffix);
 }
 
-void Combat::DeathrattleBatch::eudora(const Unit& u, const std::string& suffix) {
+void Combat::DeathrattleBatch::eudora(const Unit& u, std::string_view suffix) {
   if (!u.card->dr_gate) return;
   const int a = u.golden ? 16 : 8;
   int buffed = 0;
@@ -260,7 +252,7 @@ void Combat::DeathrattleBatch::eudora(const Unit& u, const std::string& suffix) 
   c.say("  Eudora DR: +{}/+{} to {} minions{}.", a, a, buffed, suffix);
 }
 
-void Combat::DeathrattleBatch::eternal_summoner(const Unit& u, const std::string& suffix) {
+void Combat::DeathrattleBatch::eternal_summoner(const Unit& u, std::string_view suffix) {
   if (!u.card->dr_gate) return;
   if (summon(make_unit(c.k_.eternal_knight()))) {
     c.say("  Eternal Summoner DR: summon Eternal Knight{}.", suffix);
@@ -276,7 +268,7 @@ void Combat::DeathrattleBatch::tunnel_blaster(Unit& u) {
   }
 }
 
-void Combat::DeathrattleBatch::scarlet_skull(const std::string& suffix) {
+void Combat::DeathrattleBatch::scarlet_skull(std::string_view suffix) {
   for (int i = own.first; i < own.size; ++i) {
     Unit& q = own.units[i];
     if (!q.dead && in_tribe(q.card->tribes, kUndead)) c.buff(q, 1, 2);
@@ -285,13 +277,13 @@ void Combat::DeathrattleBatch::scarlet_skull(const std::string& suffix) {
 }
 
 // Harmless Bonehead and Cadaver Caretaker: 1/1 skeletons, as many as still fit.
-void Combat::DeathrattleBatch::skeletons(const char* who, int count, const std::string& suffix) {
+void Combat::DeathrattleBatch::skeletons(const char* who, int count, std::string_view suffix) {
   for (int i = 0; i < count; ++i) summon(skeleton());
   c.say("  {}: summon {} skeletons{}.", who, count, suffix);
 }
 
 // Copies of the first two other Mechs that died this combat, in board order.
-void Combat::DeathrattleBatch::kangors_apprentice(const std::string& suffix) {
+void Combat::DeathrattleBatch::kangors_apprentice(std::string_view suffix) {
   int chosen = 0;
   for (int i = 0; i < own.size && chosen < 2; ++i) {
     const Unit& m = own.units[i];
@@ -307,7 +299,7 @@ void Combat::DeathrattleBatch::kangors_apprentice(const std::string& suffix) {
   c.say("  Kangor's: summon {} mech copies{}.", chosen, suffix);
 }
 
-void Combat::DeathrattleBatch::stitched_salvager(const Unit& u, const std::string& suffix) {
+void Combat::DeathrattleBatch::stitched_salvager(const Unit& u, std::string_view suffix) {
   if (u.stitched_copy < 0) return;
   const Unit& victim = own.units[u.stitched_copy];
   if (summon(make_unit(*victim.card, *victim.name))) {
@@ -318,16 +310,15 @@ void Combat::DeathrattleBatch::stitched_salvager(const Unit& u, const std::strin
 int Combat::resolve_deathrattles(int side, Unit* const* newly_dead, int n, int titus_triggers,
                                  bool is_reborn_death, Unit* out, int cap) {
   Board& own = boards_[side];
-  DeathrattleBatch batch{*this, side, own, boards_[1 - side], out, cap, own.living_count()};
+  DeathrattleBatch batch{*this, side, own, boards_[1 - side], out, cap};
+  std::string repeat;
+  if (titus_triggers > 1 && log_) repeat = fmt::format(" (Titus x{})", titus_triggers);
   for (int d = 0; d < n; ++d) {
     Unit& u = *newly_dead[d];
     if (is_reborn_death && !u.card->refires_on_reborn) continue;
     if (!is_reborn_death && u.reborn && !u.reborn_used) batch.reborn(u);
-    for (int r = 0; r < titus_triggers; ++r) {
-      const std::string suffix =
-          (r == 0 || !log_) ? std::string() : fmt::format(" (Titus x{})", titus_triggers);
-      batch.fire(u, r, suffix);
-    }
+    if (!has_deathrattle_code(u)) continue;
+    for (int r = 0; r < titus_triggers; ++r) batch.fire(u, r, r == 0 ? std::string_view() : repeat);
   }
   return batch.made;
 }

@@ -69,12 +69,15 @@ MatchupRunner::MatchupRunner(const CombatKnowledge& k, const std::vector<std::st
                              const std::vector<std::string>* enemy_hand)
     : friendly_(k, friendly, friendly_hand),
       enemy_(k, enemy, enemy_hand),
-      combat_(std::make_unique<Combat>(k, default_rng())) {}
+      combat_(std::make_unique<Combat>(k, default_rng())),
+      start_(std::make_unique<Combat::Start>()) {
+  combat_->take_start(friendly_, enemy_, *start_);
+}
 
 Winner MatchupRunner::play(Rng& rng) {
   combat_->set_rng(rng);
-  combat_->load(friendly_, enemy_);
-  return combat_->run(friendly_.hand(), enemy_.hand());
+  combat_->load_start(*start_);
+  return combat_->fight();
 }
 
 double _rate(int count, int total) {

@@ -63,6 +63,7 @@ class MatchupRunner {
  private:
   Lineup friendly_, enemy_;
   std::unique_ptr<Combat> combat_;
+  std::unique_ptr<Combat::Start> start_;
 };
 
 // `iterations` (at least 1) combats; each rate is a percentage rounded to one decimal, ties to

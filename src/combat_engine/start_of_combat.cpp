@@ -10,10 +10,10 @@ void Combat::resolve_start_of_combat(int side, const HandTotals& hand) {
   bool kodo = false;
   for (int i = 0; i < b.size; ++i) {
     const Unit& u = b.units[i];
-    if (u.dead) continue;
-    const bool is_kodo = u.card->code == CardCode::kStalwartKodo;
-    kodo = kodo || is_kodo;
-    if (u.card->soc != SocType::kNone || is_kodo) carriers[nc++] = i;
+    if (u.dead || !u.start_of_combat) [[likely]]
+      continue;
+    kodo = kodo || u.card->code == CardCode::kStalwartKodo;
+    carriers[nc++] = i;
   }
   if (kodo) kodo_registry_[side] = 3;
   if (nc == 0) return;

@@ -7,32 +7,6 @@
 
 namespace combat_engine {
 
-Unit make_unit(const CardProfile& card, const std::string& name, bool golden) {
-  Unit u;
-  u.card = &card;
-  u.name = &name;
-  u.killed_by = nullptr;
-  u.rocb_applied = 0;
-  u.atk = golden ? card.atk * 2 : card.atk;
-  u.health = golden ? card.health * 2 : card.health;
-  u.max_health = u.health;
-  u.stitched_copy = -1;
-  u.code = card.code;
-  u.avenges = card.avenges;
-  u.dead = false;
-  u.golden = golden;
-  u.taunt = card.taunt;
-  u.reborn = card.reborn;
-  u.reborn_used = false;
-  u.divine_shield = card.divine_shield;
-  u.windfury = card.windfury;
-  u.venomous = card.venomous;
-  u.cleave = card.cleave;
-  u.attacks_left = card.windfury ? 2 : 1;
-  u.processed = false;
-  return u;
-}
-
 Unit create_unit(const CombatKnowledge& k, const std::string& name, bool golden) {
   const CardProfile* p = k.find(name);
   return p ? make_unit(*p, golden) : make_unit(k.plain(), name, golden);
@@ -67,21 +41,26 @@ std::vector<Unit*> alive(Board& board) {
 }
 
 Unit* choose_target(Board& board, Rng& rng) {
-  // One pass gathers the living units and the living taunt units in board order (branch-free:
-  // each slot is written and kept only when it counts); then one draw picks among them.
+  // One pass gathers the living units in board order (branch-free: each slot is written and
+  // kept only when it counts) and counts the living taunt units; then one draw picks among the
+  // taunt units when there are any, else among all.
   Unit* living[Board::kCapacity + 1];
-  Unit* taunts[Board::kCapacity + 1];
-  int nl = 0, nt = 0;
-  for (int i = board.first; i < board.size; ++i) {
-    Unit& u = board.units[i];
-    living[nl] = &u;
-    taunts[nt] = &u;
-    nl += u.dead ? 0 : 1;
-    nt += (!u.dead && u.taunt) ? 1 : 0;
+  Unit** o = living;
+  int nt = 0;
+  for (Unit *u = board.units + board.first, *end = board.units + board.size; u != end; ++u) {
+    *o = u;
+    const int alive = u->dead ? 0 : 1;
+    o += alive;
+    nt += alive & (u->taunt ? 1 : 0);
   }
+  const int nl = static_cast<int>(o - living);
   if (nl == 0) return nullptr;
-  if (nt > 0) return taunts[rng.below(static_cast<uint32_t>(nt))];
-  return living[rng.below(static_cast<uint32_t>(nl))];
+  if (nt == 0) [[likely]]
+    return living[rng.below(static_cast<uint32_t>(nl))];
+  uint32_t pick = rng.below(static_cast<uint32_t>(nt));
+  for (int i = 0;; ++i) {
+    if (living[i]->taunt && pick-- == 0) return living[i];
+  }
 }
 
 CleaveTargets get_cleave_targets(Board& board, const Unit& primary) {
@@ -102,23 +81,6 @@ CleaveTargets get_cleave_targets(Board& board, const Unit& primary) {
     }
   }
   return out;
-}
-
-DamageOutcome damage(Unit& unit, int amount, bool venomous, Unit* source) {
-  if (unit.dead) return DamageOutcome::kNothing;
-  if (unit.divine_shield && amount >= 1) {
-    unit.divine_shield = false;
-    return DamageOutcome::kShieldPopped;
-  }
-  if (amount <= 0) return DamageOutcome::kNothing;
-  unit.health -= amount;
-  if (venomous && unit.health > 0) unit.health = 0;
-  if (unit.health <= 0) {
-    unit.dead = true;
-    if (source) unit.killed_by = source;
-    return DamageOutcome::kDied;
-  }
-  return DamageOutcome::kTook;
 }
 
 std::string damage_text(const Unit& unit, DamageOutcome outcome, int amount) {

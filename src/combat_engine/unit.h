@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "combat_engine/card_profile.h"
@@ -24,10 +26,37 @@ struct Unit {
   bool avenges;   // the card avenges (non-zero threshold)
   bool dead, golden, taunt, reborn, reborn_used, divine_shield, windfury, venomous, cleave;
   bool processed;  // its death has gone through death processing
+  // The card has a start-of-combat entry or is Stalwart Kodo: start of combat looks at it.
+  bool start_of_combat;
 };
 
 // A fresh unit of a card; `name` is used for the unit's name and must outlive it.
-Unit make_unit(const CardProfile& card, const std::string& name, bool golden = false);
+inline Unit make_unit(const CardProfile& card, const std::string& name, bool golden = false) {
+  Unit u;
+  u.card = &card;
+  u.name = &name;
+  u.killed_by = nullptr;
+  u.rocb_applied = 0;
+  u.atk = golden ? card.atk * 2 : card.atk;
+  u.health = golden ? card.health * 2 : card.health;
+  u.max_health = u.health;
+  u.stitched_copy = -1;
+  u.code = card.code;
+  u.avenges = card.avenges;
+  u.dead = false;
+  u.golden = golden;
+  u.taunt = card.taunt;
+  u.reborn = card.reborn;
+  u.reborn_used = false;
+  u.divine_shield = card.divine_shield;
+  u.windfury = card.windfury;
+  u.venomous = card.venomous;
+  u.cleave = card.cleave;
+  u.attacks_left = card.windfury ? 2 : 1;
+  u.processed = false;
+  u.start_of_combat = card.soc != SocType::kNone || card.code == CardCode::kStalwartKodo;
+  return u;
+}
 inline Unit make_unit(const CardProfile& card, bool golden = false) {
   return make_unit(card, card.name, golden);
 }
@@ -45,21 +74,57 @@ struct Board {
   // How many units ever placed (living or dead) avenge, and how many are Titus Rivendare: the
   // death processing skips its board scans for them while these are 0.
   int avengers = 0, tituses = 0;
+  // Bit t (t < 63) set: a unit ever placed avenges at death count t; bit 63: at a larger one.
+  // An avenge check for a count whose bit is clear has nothing to look for.
+  uint64_t avenge_counts = 0;
   // Every unit below this index is dead and through death processing: such a unit never acts,
   // is never targeted and never lives again, so the scans for living units start here.
   int first = 0;
 
+  // The counters above for a run of units.
+  struct Tally {
+    int avengers = 0, tituses = 0;
+    uint64_t avenge_counts = 0;
+    void add(const Unit& u) {
+      if (u.avenges) {
+        ++avengers;
+        avenge_counts |= avenge_bit(u.card->avenge_threshold);
+      }
+      tituses += u.code == CardCode::kTitus ? 1 : 0;
+    }
+  };
+
   Unit* append(const Unit& u) {
     if (size >= kCapacity) return nullptr;
     units[size] = u;
-    avengers += u.avenges ? 1 : 0;
-    tituses += u.code == CardCode::kTitus ? 1 : 0;
+    Tally t{avengers, tituses, avenge_counts};
+    t.add(u);
+    avengers = t.avengers;
+    tituses = t.tituses;
+    avenge_counts = t.avenge_counts;
     return &units[size++];
   }
-  void clear() { size = avengers = tituses = first = 0; }
+  // Makes the board hold exactly `n` (at most kMaxStart) units copied from `src`, whose tally is
+  // `t`: a combat's start boards placed in one copy.
+  void assign(const Unit* src, int n, const Tally& t) {
+    static_assert(std::is_trivially_copyable_v<Unit>);
+    if (n > 0) std::memcpy(units, src, sizeof(Unit) * static_cast<size_t>(n));
+    size = n;
+    first = 0;
+    avengers = t.avengers;
+    tituses = t.tituses;
+    avenge_counts = t.avenge_counts;
+  }
+  void clear() {
+    size = avengers = tituses = first = 0;
+    avenge_counts = 0;
+  }
+  static uint64_t avenge_bit(int death_count) {
+    return death_count >= 0 && death_count < 63 ? 1ull << death_count : 1ull << 63;
+  }
   int living_count() const {
     int n = 0;
-    for (int i = first; i < size; ++i) n += units[i].dead ? 0 : 1;
+    for (const Unit *u = units + first, *end = units + size; u != end; ++u) n += u->dead ? 0 : 1;
     return n;
   }
   bool any_living() const {
@@ -71,12 +136,12 @@ struct Board {
   // Writes the living units in board order to `out` (room for kMaxStart + 1: the branch-free
   // loop also writes one slot past the last living unit); returns how many.
   int alive(Unit** out) {
-    int n = 0;
-    for (int i = first; i < size; ++i) {
-      out[n] = &units[i];
-      n += units[i].dead ? 0 : 1;
+    Unit** o = out;
+    for (Unit *u = units + first, *end = units + size; u != end; ++u) {
+      *o = u;
+      o += u->dead ? 0 : 1;
     }
-    return n;
+    return static_cast<int>(o - out);
   }
   int index_of(const Unit* u) const { return static_cast<int>(u - units); }
 };
@@ -123,7 +188,22 @@ CleaveTargets get_cleave_targets(Board& board, const Unit& primary);
 enum class DamageOutcome : uint8_t { kNothing, kShieldPopped, kDied, kTook };
 
 // Damage to one unit, without any text.
-DamageOutcome damage(Unit& unit, int amount, bool venomous, Unit* source);
+inline DamageOutcome damage(Unit& unit, int amount, bool venomous, Unit* source) {
+  if (unit.dead) return DamageOutcome::kNothing;
+  if (unit.divine_shield && amount >= 1) {
+    unit.divine_shield = false;
+    return DamageOutcome::kShieldPopped;
+  }
+  if (amount <= 0) return DamageOutcome::kNothing;
+  unit.health -= amount;
+  if (venomous && unit.health > 0) unit.health = 0;
+  if (unit.health <= 0) {
+    unit.dead = true;
+    if (source) unit.killed_by = source;
+    return DamageOutcome::kDied;
+  }
+  return DamageOutcome::kTook;
+}
 // The log text of a damage outcome for `unit` after `amount`; empty for kNothing.
 std::string damage_text(const Unit& unit, DamageOutcome outcome, int amount);
 // Damage with its log text, empty when nothing happened.

@@ -2,6 +2,8 @@
 // and the recorded bench checksum.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "combat_engine/bench_matchups.h"
 #include "combat_fixture.h"
 
@@ -67,6 +69,40 @@ TEST(Forecast, SameSeedSameResult) {
   Rng la(5), lb(5);
   EXPECT_EQ(simulate_combat(k, m.friendly, m.enemy, nullptr, nullptr, la).to_json(),
             simulate_combat(k, m.friendly, m.enemy, nullptr, nullptr, lb).to_json());
+}
+
+// A match-up runner takes start of combat once and replays it; every combat must still be the
+// one a fresh load and a full run give, unit for unit. The bench's match-ups hold every
+// start-of-combat effect it plays (a Stitched Salvager's kill, Promo-Drake's buff, the Kodo
+// budget); the friendly side also has a hand.
+TEST(Forecast, RunnerReplaysStartOfCombatExactly) {
+  const auto& k = bench_knowledge();
+  const std::vector<std::string> hand = {"Junkbot", "Mama Bear"};
+  for (const auto& m : bench_matchups()) {
+    MatchupRunner runner(k, m.friendly, m.enemy, &hand, nullptr);
+    Lineup f(k, m.friendly, &hand), e(k, m.enemy);
+    Combat fresh(k, default_rng());
+    Rng a(m.seed), b(m.seed);
+    for (int i = 0; i < 50; ++i) {
+      const Winner w = runner.play(a);
+      fresh.set_rng(b);
+      fresh.load(f, e);
+      ASSERT_EQ(w, fresh.run(f.hand(), e.hand())) << m.label << " combat " << i;
+      const Combat& c = runner.last();
+      ASSERT_EQ(c.rounds(), fresh.rounds()) << m.label << " combat " << i;
+      for (int s = 0; s < 2; ++s) {
+        ASSERT_EQ(c.board(s).size, fresh.board(s).size) << m.label << " combat " << i;
+        ASSERT_EQ(c.death_count(s), fresh.death_count(s)) << m.label << " combat " << i;
+        ASSERT_EQ(c.kodo_budget(s), fresh.kodo_budget(s)) << m.label << " combat " << i;
+        for (int u = 0; u < c.board(s).size; ++u) {
+          const Unit &x = c.board(s).units[u], &y = fresh.board(s).units[u];
+          ASSERT_EQ(std::tie(*x.name, x.atk, x.health, x.dead),
+                    std::tie(*y.name, y.atk, y.health, y.dead))
+              << m.label << " combat " << i << " side " << s << " unit " << u;
+        }
+      }
+    }
+  }
 }
 
 TEST(Forecast, FirstAttackerIsAFairCoin) {
