@@ -101,6 +101,7 @@ BENCHMARK(BM_BenchMatchups)->Unit(benchmark::kMillisecond);
 // board: one combat with its damage count. Allocations per combat must be 0.
 std::vector<ce::BoardEntry> entries_of(const std::vector<std::string>& names) {
   std::vector<ce::BoardEntry> out;
+  out.reserve(names.size());
   for (const auto& n : names) out.push_back(ce::card_entry(ce::bench_knowledge(), n));
   return out;
 }
