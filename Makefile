@@ -60,12 +60,14 @@ fuzz: bootstrap
 
 # clang-tidy 14 with the checks of .clang-tidy over every file of the project in the Release
 # build's compile database (the flags GCC sees; clang is told to pass over the GCC-only warning
-# switches); any finding fails the target.
+# switches); any finding fails the target. TIDY_DIRS narrows it (CI checks the program's own
+# sources, `make tidy TIDY_DIRS='src|tools'`, and leaves the tests to a developer's full run).
 CLANG_TIDY ?= clang-tidy-14
 RUN_CLANG_TIDY ?= run-clang-tidy-14
+TIDY_DIRS ?= src|tests|bench|fuzz|tools
 tidy: bootstrap $(BUILD)/release/build.ninja
 	$(RUN_CLANG_TIDY) -clang-tidy-binary $(CLANG_TIDY) -p $(BUILD)/release -j $(JOBS) -quiet \
-	  -extra-arg=-Wno-unknown-warning-option '^$(CURDIR)/(src|tests|bench|fuzz|tools)/'
+	  -extra-arg=-Wno-unknown-warning-option '^$(CURDIR)/($(TIDY_DIRS))/'
 
 # The sanitizer build at -O1 with line tables only (-g1): stack traces keep their files and lines,
 # and it compiles in about half the time of -O2 -g.
