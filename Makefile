@@ -69,11 +69,12 @@ tidy: bootstrap $(BUILD)/release/build.ninja
 	$(RUN_CLANG_TIDY) -clang-tidy-binary $(CLANG_TIDY) -p $(BUILD)/release -j $(JOBS) -quiet \
 	  -extra-arg=-Wno-unknown-warning-option '^$(CURDIR)/($(TIDY_DIRS))/'
 
-# The sanitizer build at -O1 with line tables only (-g1): stack traces keep their files and lines,
-# and it compiles in about half the time of -O2 -g.
+# The sanitizer build at -O1 with line tables only (-g1), the test programs' own files at -O0:
+# stack traces keep their files and lines, and it compiles in well under half the time of -O2 -g.
 asan: bootstrap
 	cmake -S . -B $(BUILD)/asan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBGK_SANITIZE=address,undefined \
-	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+	  -DBGK_TEST_COMPILE_OPTIONS=-O0
 	cmake --build $(BUILD)/asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS)
 
