@@ -97,7 +97,7 @@ WINDOWS_BUILD = $(BUILD)/windows
 $(WINDOWS_BUILD)/build.ninja: CMakeLists.txt cmake/mingw-w64-x86_64.cmake | bootstrap
 	cmake -S . -B $(WINDOWS_BUILD) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DBGK_TEST_PATH_PREFIX=Z: -DBGK_TEST_COMPILE_OPTIONS=-O0
+	  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DBGK_TEST_PATH_PREFIX=Z:
 
 windows: bootstrap $(WINDOWS_BUILD)/build.ninja
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target bgkestrel hs_log_reader_cli bgk_runtime_files
