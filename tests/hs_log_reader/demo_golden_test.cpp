@@ -16,18 +16,25 @@ struct Golden {
   const char* golden;
 };
 
-class DemoGolden : public ::testing::TestWithParam<Golden> {};
-
-TEST_P(DemoGolden, FinalSnapshotMatchesTheReviewedOne) {
-  auto root = test_support::source_dir();
-  test_support::TempDir diag;
+// A replay of the demo log from its start, with the diagnostics kept in `diag`.
+LogReaderOptions demo_options(const std::filesystem::path& root, const char* log,
+                              const test_support::TempDir& diag) {
   LogReaderOptions o;
-  o.path = root / GetParam().log;
+  o.path = root / log;
   o.places = LogPlaces{};
   o.start_at_end = false;
   o.reference = std::make_shared<const ReferenceData>(
       ReferenceData::load(common::Folders{root, root, std::nullopt}));
   o.diag = DiagFolders{diag.path(), diag.path()};
+  return o;
+}
+
+class DemoGolden : public ::testing::TestWithParam<Golden> {};
+
+TEST_P(DemoGolden, FinalSnapshotMatchesTheReviewedOne) {
+  auto root = test_support::source_dir();
+  test_support::TempDir diag;
+  const LogReaderOptions o = demo_options(root, GetParam().log, diag);
   LogReader reader(o);
   auto snap = reader.replay_file();
   ASSERT_TRUE(snap.has_value());
@@ -47,13 +54,7 @@ TEST_P(DemoGolden, FinalSnapshotMatchesTheReviewedOne) {
 TEST_P(DemoGolden, SnapshotsTakenWhileCatchingUpLeaveTheFinalTurnAsReplayed) {
   auto root = test_support::source_dir();
   test_support::TempDir diag;
-  LogReaderOptions o;
-  o.path = root / GetParam().log;
-  o.places = LogPlaces{};
-  o.start_at_end = false;
-  o.reference = std::make_shared<const ReferenceData>(
-      ReferenceData::load(common::Folders{root, root, std::nullopt}));
-  o.diag = DiagFolders{diag.path(), diag.path()};
+  const LogReaderOptions o = demo_options(root, GetParam().log, diag);
   const auto replayed = LogReader(o).replay_file();
   ASSERT_TRUE(replayed.has_value());
   for (long every : {777L, 3333L, 5000L, 20000L}) {
