@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <thread>
@@ -26,9 +27,7 @@ pid_t spawn_detached(const std::string& program, const std::vector<std::string>&
   for (char** e = environ; *e; ++e) {
     std::string_view entry(*e);
     std::string_view name = entry.substr(0, entry.find('='));
-    bool dropped = false;
-    for (const auto& d : drop_env) dropped = dropped || name == d;
-    if (!dropped) envp.push_back(*e);
+    if (std::find(drop_env.begin(), drop_env.end(), name) == drop_env.end()) envp.push_back(*e);
   }
   envp.push_back(nullptr);
 
