@@ -73,7 +73,8 @@ def convert_entity(e):
         card["text"] = tags["CARDTEXT"]
     flags = {"IS_BACON_POOL_MINION": "isBattlegroundsPoolMinion",
              "IS_BACON_POOL_SPELL": "isBattlegroundsPoolSpell",
-             "BACON_BUDDY": "isBattlegroundsBuddy", "BACON_HERO_CAN_BE_DRAFTED": "battlegroundsHero"}
+             "BACON_BUDDY": "isBattlegroundsBuddy", "BACON_HERO_CAN_BE_DRAFTED": "battlegroundsHero",
+             "HIDE_COST": "hideCost"}
     for src, dst in flags.items():
         if tags.get(src):
             card[dst] = True

@@ -18,14 +18,16 @@ tools/card_data/source/bg_cards_source.json with the source, game build and date
 (a rerun without a dump reads that file back); (2) merges them into minions.txt and others.json;
 (3) writes the three card files (make_card_data.py) and updates hero_db_full.json, anomaly_db.json,
 trinket_db.json and tavern_spell_db.json in data/, and writes data/card_data_source.json naming the
-source of every file it wrote. A hero hero_db_full.json lacks is listed there instead of added
-(its facts are in the card files): its favoured compositions, power type, notes and placement in
+source of every file it wrote. A hero hero_db_full.json lacks is added with the dump's facts and
+the kind of its power, and listed there: its favoured compositions, notes and placement in
 meta_data.json are ours to write.
 
 The merge: a minion the dump carries takes the dump's card id, tribes, tier, stats, keywords and
 golden id; a pool minion the table lacks is added; a minion the table lists that the dump carries
 outside the pool is marked `out` (tokens and buddies keep their notes); a minion the dump does not
-carry keeps what the table says, and so does a golden id the dump names only by a dbfId it lacks. Rows whose facts came from the dump carry the note `dump`.
+carry keeps what the table says, and so does a golden id the dump names only by a dbfId it lacks;
+but a dump given with `--complete` (every Battlegrounds card of its build, as a whole card file
+is) marks the table's other minions it lacks as `out`, since the game no longer has them. Rows whose facts came from the dump carry the note `dump`.
 Hand-written notes (tok, tw), the table's own sections and comments, and the knowledge files' own
 members (favoured compositions, roles, sequencing notes, impacts) are kept.
 
@@ -62,7 +64,7 @@ KEPT_FIELDS = ["id", "dbfId", "name", "type", "techLevel", "race", "races", "att
                "cost", "armor", "mechanics", "referencedTags", "text", "isBattlegroundsPoolMinion",
                "isBattlegroundsPoolSpell", "isBattlegroundsBuddy", "battlegroundsPremiumDbfId",
                "battlegroundsNormalDbfId", "battlegroundsHero", "battlegroundsSkinParentId",
-               "heroPowerDbfId", "battlegroundsBuddyDbfId", "spellSchool", "set"]
+               "heroPowerDbfId", "battlegroundsBuddyDbfId", "spellSchool", "set", "hideCost"]
 BG_TYPES = {"BATTLEGROUND_ANOMALY", "BATTLEGROUND_TRINKET", "BATTLEGROUND_SPELL"}
 TRINKET_TEXT_ROOM = 80  # the trinket ranking shows this many characters
 
@@ -143,6 +145,8 @@ def keywords_of(card):
 class Dump:
     def __init__(self, doc):
         self.meta = doc.get("_meta", {})
+        # every Battlegrounds card of its build, not a selection: what it lacks has left the game
+        self.complete = bool(self.meta.get("complete"))
         self.cards = doc["cards"]
         self.by_id = {c["id"]: c for c in self.cards}
         self.by_dbf = {c["dbfId"]: c for c in self.cards if isinstance(c.get("dbfId"), int)}
@@ -236,6 +240,10 @@ def merge_table(text, dump):
             # an extract may name a golden copy by dbfId only: the table's golden id stays
             merged["golden"] = merged["golden"] or row["golden"]
             out_lines.append(row_line(merged))
+        elif card is None and dump.complete and not row["notes"] & {"out", "tok", "bud", "tw"}:
+            # a dump of every card of its build lacks this one: it is not in the game's pool
+            # now (gone, or a name the game never used), whatever the table believed
+            out_lines.append(row_line(dict(row, notes=row["notes"] | {"out"})))
         else:
             out_lines.append(line)
     names = {parse_row(l)["name"] for l in out_lines if l.strip() and not l.startswith("#")}
@@ -299,14 +307,27 @@ def merge_others(others, dump):
 
 # ---- 3. the knowledge files -----------------------------------------------------------------
 
+def power_type_of(hero_power):
+    """The kind of a hero power, from the game's own text and cost: the words the advisors act on."""
+    text = clean_text(hero_power.get("text")).lower()
+    for opening, kind in (("start of combat", "start_of_combat"), ("start of game", "start_of_game"),
+                          ("start of your turn", "start_of_turn")):
+        if text.startswith(opening) or text.startswith("passive. " + opening):
+            return kind
+    if hero_power.get("hideCost") or text.startswith("passive"):
+        return "passive"
+    return "activated"
+
+
 def update_heroes(heroes, dump, minion_names):
-    """hero_db_full.json with the dump's facts on its heroes; and the dump's heroes it lacks,
-    whose favoured compositions, power type, notes and placement a maintainer still writes."""
-    missing = []
+    """hero_db_full.json with the dump's facts on its heroes. A hero the file lacks is added with
+    those facts and the kind of its power; its favoured compositions, notes and placement in
+    meta_data.json are a maintainer's to write, so the added names are returned too."""
+    added = []
     for hero in sorted(dump.heroes, key=lambda h: h["name"]):
         if hero["name"] not in heroes:
-            missing.append(hero["name"])
-            continue
+            heroes[hero["name"]] = {}
+            added.append(hero["name"])
         rec = heroes[hero["name"]]
         if isinstance(hero.get("armor"), int):
             rec["armor"] = hero["armor"]
@@ -317,13 +338,15 @@ def update_heroes(heroes, dump, minion_names):
                 rec["cost"] = hp["cost"]
             if hp["text"]:
                 rec["hp_text"] = hp["text"]
+            if hero["name"] in added:
+                rec["power_type"] = power_type_of(dump.by_dbf[hero["heroPowerDbfId"]])
         buddy = buddy_of(hero, dump)
         if buddy and buddy in minion_names:
             rec["buddy"] = buddy
             text = clean_text(dump.by_dbf[hero["battlegroundsBuddyDbfId"]].get("text"))
             if text:
                 rec["buddy_text"] = text
-    return heroes, missing
+    return heroes, added
 
 
 def update_named(db, dump, card_type, make, add_new=True):
@@ -414,7 +437,7 @@ def run(dump_doc, in_root, out_root):
     names = {r["name"] for r in rows}
     files = {"bg_card_data.json": "minions", "bg_cards_truth.json": "minions and heroes",
              "audit/bg_cards_truth.json": "minions and heroes"}
-    heroes, heroes_lacking = update_heroes(
+    heroes, heroes_added = update_heroes(
         read_json(os.path.join(data_in, "hero_db_full.json")), dump, names)
     write(os.path.join(data_out, "hero_db_full.json"), dump_json(heroes))
     files["hero_db_full.json"] = "armour, hero powers and buddies"
@@ -436,7 +459,7 @@ def run(dump_doc, in_root, out_root):
     provenance = {"_meta": dump.meta,
                   "files": {f: f"{what} from the card dump above" for f, what in files.items()},
                   "counts": counts(rows, others),
-                  "heroes_hero_db_full_lacks": heroes_lacking}
+                  "heroes_added_without_favoured_compositions": heroes_added}
     if lacking:
         provenance["cards_the_files_lack"] = lacking
     write(os.path.join(data_out, "card_data_source.json"), dump_json(provenance))
@@ -459,6 +482,9 @@ def main(argv):
     ap.add_argument("--build", help="the game build the dump was taken from")
     ap.add_argument("--date", help="the date the dump was taken (default: today)")
     ap.add_argument("--out", help="write under this folder instead of in place")
+    ap.add_argument("--complete", action="store_true",
+                    help="the dump holds every Battlegrounds card of its build (a whole card "
+                         "file): table minions it lacks are marked as out of the pool")
     args = ap.parse_args(argv[1:])
     if args.dump:
         try:
@@ -480,6 +506,8 @@ def main(argv):
             meta["build"] = args.build or "unknown"
         if args.date or "date" not in meta:
             meta["date"] = args.date or datetime.date.today().isoformat()
+        if args.complete:
+            meta["complete"] = True
         dump_doc = extract(cards, meta)
     else:
         path = os.path.join(HERE, SOURCE_FILE)

@@ -117,10 +117,29 @@ class ImportTest(unittest.TestCase):
             "hp_text": "Passive. After you kill 25 enemy minions, get Sulfuras. (@ left!)",
             "sequencing_note": "kept", "hero_power": "DIE, INSECTS!", "buddy": "Lucifron",
             "buddy_text": "Your end of turn effects trigger an extra time."})
-        # a hero the file lacks is listed for a maintainer, not added half-written
-        self.assertNotIn("Kel'Thuzad", db)
-        self.assertEqual(self.data["card_data_source.json"]["heroes_hero_db_full_lacks"],
-                         ["Kel'Thuzad"])
+        # a hero the file lacks comes with the game's facts, and is listed for a maintainer to
+        # write its favoured compositions and notes
+        self.assertEqual(db["Kel'Thuzad"], {
+            "armor": 5, "hero_power": "Worthy Sacrifice", "cost": 1,
+            "hp_text": "Choose a minion. Destroy it and summon a copy.",
+            "power_type": "activated"})
+        self.assertEqual(
+            self.data["card_data_source.json"]["heroes_added_without_favoured_compositions"],
+            ["Kel'Thuzad"])
+
+    def test_the_kind_of_a_hero_power_follows_its_text_and_cost(self):
+        cases = [
+            ("<b>Start of Combat:</b> Give your left-most minion +3/+3.", False, "start_of_combat"),
+            ("<b>Passive.</b> <b>Start of Game:</b> Get a Tavern spell.", True, "start_of_game"),
+            ("<b>Start of your turn:</b> Gain 1 Gold.", True, "start_of_turn"),
+            ("<b>Passive.</b> After you kill 25 enemy minions, get Sulfuras.", False, "passive"),
+            ("After a friendly minion kills an enemy, give it +1 Attack.", True, "passive"),
+            ("Choose a minion in the Tavern. Set its stats to 2.", False, "activated"),
+        ]
+        for text, hide_cost, kind in cases:
+            with self.subTest(text):
+                self.assertEqual(import_dump.power_type_of({"text": text, "hideCost": hide_cost}),
+                                 kind)
 
     def test_anomalies_trinkets_and_spells_keep_their_own_members(self):
         self.assertEqual(self.data["anomaly_db.json"]["Secrets of Norgannon"],
@@ -178,6 +197,26 @@ class GoldenIdTest(unittest.TestCase):
                          ("BGS_004", 1, 3, "TB_BaconUps_004"))
         # a golden copy the extract carries wins over the table's
         self.assertEqual(rows["Kept Apart"]["golden"], "BG_KEEP_G")
+
+
+class CompleteDumpTest(unittest.TestCase):
+    def test_a_complete_dump_marks_the_minions_it_lacks_as_out(self):
+        cards = [{"id": "BG_HERE", "dbfId": 1, "name": "Still Here", "type": "MINION",
+                  "techLevel": 2, "attack": 2, "health": 3, "isBattlegroundsPoolMinion": True}]
+        table = ("Still Here | - | Neutral | 3 | 1 | 1 | |\n"
+                 "Never Was | - | Beast | 2 | 2 | 2 | dr |\n"
+                 "A Token | - | Beast | 1 | 1 | 1 | | tok\n"
+                 "Old Timewarp | - | Murloc | 3 | 3 | 3 | | tw\n")
+        for complete, never_was in ((False, set()), (True, {"out"})):
+            with self.subTest(complete=complete):
+                dump = import_dump.Dump({"_meta": dict(META, complete=complete), "cards": cards})
+                rows = {r["name"]: r for r in
+                        make_card_data.parse_minions(import_dump.merge_table(table, dump))}
+                self.assertEqual(rows["Never Was"]["notes"], never_was)
+                self.assertEqual((rows["Still Here"]["tier"], rows["Still Here"]["notes"]),
+                                 (2, {"dump"}))
+                self.assertEqual(rows["A Token"]["notes"], {"tok"})
+                self.assertEqual(rows["Old Timewarp"]["notes"], {"tw"})
 
 
 class InputTest(unittest.TestCase):
