@@ -17,9 +17,22 @@ common::Folders shipped() {
   return common::Folders{data, data, std::nullopt};
 }
 
+// Heroes the card importer added from the game's data, whose favoured compositions, notes and
+// placement a maintainer has still to write: they carry the game's facts only.
+std::set<std::string> awaiting_notes() {
+  auto doc = nlohmann::json::parse(test_support::read_file(test_support::source_dir() / "data" /
+                                                           "card_data_source.json"));
+  std::set<std::string> out;
+  for (const auto& h : doc.value("heroes_awaiting_our_notes", nlohmann::json::array())) {
+    out.insert(h.get<std::string>());
+  }
+  return out;
+}
+
 TEST(ShippedHeroData, RecordsHaveTheReadersShape) {
   auto k = HeroPickKnowledge::load(shipped());
   ASSERT_GT(k.hero_db.size(), 50u);
+  const auto awaiting = awaiting_notes();
   const std::set<std::string> powers = {"activated", "start_of_combat", "start_of_turn",
                                         "triggered", "on_buy",          "passive",
                                         "on_sell",   "start_of_game"};
@@ -27,7 +40,8 @@ TEST(ShippedHeroData, RecordsHaveTheReadersShape) {
     SCOPED_TRACE(hero);
     ASSERT_TRUE(rec.is_object());
     ASSERT_TRUE(rec["favored_comps"].is_array());
-    EXPECT_FALSE(rec["favored_comps"].empty());
+    const bool ours = !awaiting.contains(hero);
+    EXPECT_EQ(rec["favored_comps"].empty(), !ours) << "listed as awaiting notes: " << !ours;
     for (const auto& c : rec["favored_comps"]) {
       EXPECT_TRUE(c == "Any" || synergy_engine::find_comp(c.get<std::string>()) != nullptr) << c;
     }
@@ -35,7 +49,9 @@ TEST(ShippedHeroData, RecordsHaveTheReadersShape) {
     EXPECT_TRUE(rec["cost"].is_number_integer() && rec["cost"].get<int>() >= 0);
     EXPECT_TRUE(rec["armor"].is_number_integer() && rec["armor"].get<int>() >= 0);
     EXPECT_FALSE(rec.value("hp_text", "").empty());
-    EXPECT_FALSE(rec.value("sequencing_note", "").empty());
+    if (ours) {
+      EXPECT_FALSE(rec.value("sequencing_note", "").empty());
+    }
     EXPECT_TRUE(!rec.contains("buddy") || rec["buddy"].is_string());
   }
 }
@@ -43,7 +59,10 @@ TEST(ShippedHeroData, RecordsHaveTheReadersShape) {
 TEST(ShippedHeroData, OnePlacementEntryPerHero) {
   auto k = HeroPickKnowledge::load(shipped());
   std::set<std::string> heroes, placed;
-  for (const auto& [hero, rec] : k.hero_db.items()) heroes.insert(hero);
+  const auto awaiting = awaiting_notes();
+  for (const auto& [hero, rec] : k.hero_db.items()) {
+    if (!awaiting.contains(hero)) heroes.insert(hero);
+  }
   for (const auto& [hero, entry] : k.meta_data.items()) {
     placed.insert(hero);
     EXPECT_TRUE(entry["avg_place"].is_number()) << hero;

@@ -19,8 +19,9 @@ tools/card_data/source/bg_cards_source.json with the source, game build and date
 (3) writes the three card files (make_card_data.py) and updates hero_db_full.json, anomaly_db.json,
 trinket_db.json and tavern_spell_db.json in data/, and writes data/card_data_source.json naming the
 source of every file it wrote. A hero hero_db_full.json lacks is added with the dump's facts and
-the kind of its power, and listed there: its favoured compositions, notes and placement in
-meta_data.json are ours to write.
+the kind of its power, and listed there until its favoured compositions, notes and placement in
+meta_data.json, which are ours to write, are written. New anomalies and trinkets are listed there
+too (their scope, effect and impact are ours); new tavern spells are added.
 
 The merge: a minion the dump carries takes the dump's card id, tribes, tier, stats, keywords and
 golden id; a pool minion the table lacks is added; a minion the table lists that the dump carries
@@ -321,12 +322,13 @@ def power_type_of(hero_power):
 
 def update_heroes(heroes, dump, minion_names):
     """hero_db_full.json with the dump's facts on its heroes. A hero the file lacks is added with
-    those facts and the kind of its power; its favoured compositions, notes and placement in
-    meta_data.json are a maintainer's to write, so the added names are returned too."""
+    those facts, the kind of its power and no favoured composition yet; its favoured compositions,
+    notes and placement in meta_data.json are a maintainer's to write, so the heroes still without
+    them are returned too."""
     added = []
     for hero in sorted(dump.heroes, key=lambda h: h["name"]):
         if hero["name"] not in heroes:
-            heroes[hero["name"]] = {}
+            heroes[hero["name"]] = {"favored_comps": []}
             added.append(hero["name"])
         rec = heroes[hero["name"]]
         if isinstance(hero.get("armor"), int):
@@ -346,7 +348,8 @@ def update_heroes(heroes, dump, minion_names):
             text = clean_text(dump.by_dbf[hero["battlegroundsBuddyDbfId"]].get("text"))
             if text:
                 rec["buddy_text"] = text
-    return heroes, added
+    awaiting = sorted(h["name"] for h in dump.heroes if not heroes[h["name"]].get("favored_comps"))
+    return heroes, awaiting
 
 
 def update_named(db, dump, card_type, make, add_new=True):
@@ -437,7 +440,7 @@ def run(dump_doc, in_root, out_root):
     names = {r["name"] for r in rows}
     files = {"bg_card_data.json": "minions", "bg_cards_truth.json": "minions and heroes",
              "audit/bg_cards_truth.json": "minions and heroes"}
-    heroes, heroes_added = update_heroes(
+    heroes, heroes_awaiting = update_heroes(
         read_json(os.path.join(data_in, "hero_db_full.json")), dump, names)
     write(os.path.join(data_out, "hero_db_full.json"), dump_json(heroes))
     files["hero_db_full.json"] = "armour, hero powers and buddies"
@@ -451,15 +454,17 @@ def run(dump_doc, in_root, out_root):
             continue  # the dump carries none: the file stays as it is
         db = read_json(os.path.join(data_in, name))
         files[name] = card_type.lower().replace("battleground_", "") + " texts and costs"
-        # a trinket's impact and favoured compositions are ours to judge: new ones are listed
-        db, missing = update_named(db, dump, card_type, make, add_new=name != "trinket_db.json")
+        # a trinket's impact and favoured compositions, an anomaly's scope and effect, are ours
+        # to judge: new ones are listed for a maintainer; new tavern spells are added
+        db, missing = update_named(db, dump, card_type, make,
+                                   add_new=name == "tavern_spell_db.json")
         if missing:
             lacking[name] = missing
         write(os.path.join(data_out, name), dump_json(db))
     provenance = {"_meta": dump.meta,
                   "files": {f: f"{what} from the card dump above" for f, what in files.items()},
                   "counts": counts(rows, others),
-                  "heroes_added_without_favoured_compositions": heroes_added}
+                  "heroes_awaiting_our_notes": heroes_awaiting}
     if lacking:
         provenance["cards_the_files_lack"] = lacking
     write(os.path.join(data_out, "card_data_source.json"), dump_json(provenance))

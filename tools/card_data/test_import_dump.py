@@ -120,12 +120,11 @@ class ImportTest(unittest.TestCase):
         # a hero the file lacks comes with the game's facts, and is listed for a maintainer to
         # write its favoured compositions and notes
         self.assertEqual(db["Kel'Thuzad"], {
-            "armor": 5, "hero_power": "Worthy Sacrifice", "cost": 1,
+            "favored_comps": [], "armor": 5, "hero_power": "Worthy Sacrifice", "cost": 1,
             "hp_text": "Choose a minion. Destroy it and summon a copy.",
             "power_type": "activated"})
-        self.assertEqual(
-            self.data["card_data_source.json"]["heroes_added_without_favoured_compositions"],
-            ["Kel'Thuzad"])
+        self.assertEqual(self.data["card_data_source.json"]["heroes_awaiting_our_notes"],
+                         ["Kel'Thuzad"])
 
     def test_the_kind_of_a_hero_power_follows_its_text_and_cost(self):
         cases = [
