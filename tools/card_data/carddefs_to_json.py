@@ -24,6 +24,8 @@ MECHANIC_TAGS = {"BATTLECRY", "DEATHRATTLE", "DIVINE_SHIELD", "TAUNT", "REBORN",
                  "MEGA_WINDFURY", "VENOMOUS", "POISONOUS", "AVENGE", "BACON_RALLY",
                  "TRIGGER_VISUAL", "AURA", "START_OF_COMBAT", "END_OF_TURN_TRIGGER", "MAGNETIC",
                  "CHOOSE_ONE", "DISCOVER", "ELITE"}
+# SPELL_SCHOOL values of Battlegrounds cards: a trinket's is its kind, lesser or greater.
+SPELL_SCHOOLS = {9: "TAVERN", 11: "LESSER_TRINKET", 12: "GREATER_TRINKET", 13: "UPGRADE"}
 BATTLEGROUNDS_SET = 1453
 
 
@@ -60,6 +62,8 @@ def convert_entity(e):
         card.setdefault("attack", 0)
     if card.get("type") == "HERO_POWER":
         card.setdefault("cost", 0)
+    if tags.get("SPELL_SCHOOL") in SPELL_SCHOOLS:
+        card["spellSchool"] = SPELL_SCHOOLS[tags["SPELL_SCHOOL"]]
     first = RACES.get(tags.get("CARDRACE"))
     all_races = ([first] if first else []) + [r for r in races if r != first]
     if all_races:

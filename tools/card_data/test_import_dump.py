@@ -280,6 +280,12 @@ CARDDEFS = """<?xml version="1.0" encoding="utf-8"?>
   <Tag enumID="185" name="CARDNAME" type="LocString"><enUS>Free Power</enUS></Tag>
   <Tag enumID="202" name="CARDTYPE" type="Int" value="10"/>
 </Entity>
+<Entity CardID="BG_X_MagicItem_1" ID="30" version="2">
+  <Tag enumID="185" name="CARDNAME" type="LocString"><enUS>Test Trinket</enUS></Tag>
+  <Tag enumID="48" name="COST" type="Int" value="3"/>
+  <Tag enumID="202" name="CARDTYPE" type="Int" value="44"/>
+  <Tag enumID="1635" name="SPELL_SCHOOL" type="Int" value="12"/>
+</Entity>
 </CardDefs>
 """
 
@@ -298,6 +304,10 @@ class CardDefsTest(unittest.TestCase):
         self.assertEqual((by_id["BG_X_H"]["armor"], by_id["BG_X_H"]["heroPowerDbfId"],
                           by_id["BG_X_H"]["battlegroundsHero"]), (12, 21, True))
         self.assertEqual(by_id["BG_X_Hp"]["cost"], 0)  # a power without COST costs nothing
+        trinket = by_id["BG_X_MagicItem_1"]
+        self.assertEqual((trinket["type"], trinket["spellSchool"], trinket["cost"]),
+                         ("BATTLEGROUND_TRINKET", "GREATER_TRINKET", 3))
+        self.assertEqual(import_dump.trinket({}, trinket)["tier"], "greater")
 
     def test_other_documents_are_refused(self):
         with self.assertRaises(ValueError):
