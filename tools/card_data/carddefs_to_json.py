@@ -57,10 +57,10 @@ def convert_entity(e):
         if src in tags:
             card[dst] = tags[src]
     # The definitions leave out tags whose value is 0: a minion with no ATK has 0 attack, a
-    # hero power with no COST costs nothing.
+    # hero power, trinket or tavern spell with no COST costs nothing.
     if card.get("type") == "MINION":
         card.setdefault("attack", 0)
-    if card.get("type") == "HERO_POWER":
+    if card.get("type") in ("HERO_POWER", "BATTLEGROUND_TRINKET", "BATTLEGROUND_SPELL"):
         card.setdefault("cost", 0)
     if tags.get("SPELL_SCHOOL") in SPELL_SCHOOLS:
         card["spellSchool"] = SPELL_SCHOOLS[tags["SPELL_SCHOOL"]]

@@ -356,11 +356,16 @@ def update_named(db, dump, card_type, make, add_new=True):
     """The file's records with the dump's facts; the names it lacks are added, or (add_new false,
     for records whose judgement we write) returned for a maintainer."""
     missing = []
-    for c in sorted(dump.cards, key=lambda c: c["name"]):
+    chosen = {}
+    for c in sorted(dump.cards, key=lambda c: c["id"]):
         if c.get("type") != card_type or c.get("battlegroundsNormalDbfId"):
             continue
         if card_type == "BATTLEGROUND_SPELL" and not c.get("isBattlegroundsPoolSpell"):
             continue
+        # an upgraded copy (a trinket's "t" card) shares its name: the card offered wins
+        if c["name"] not in chosen or re.search(r"t\d*$", chosen[c["name"]]["id"]):
+            chosen[c["name"]] = c
+    for c in sorted(chosen.values(), key=lambda c: c["name"]):
         if c["name"] not in db and not add_new:
             missing.append(c["name"])
             continue
