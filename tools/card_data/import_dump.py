@@ -380,6 +380,14 @@ def anomaly(rec, c):
     return rec
 
 
+TRIBE_WORDS = re.compile(r"\b(Beast|Demon|Dragon|Elemental|Mech|Murloc|Naga|Pirate|Quilboar|"
+                         r"Undead)s?\b")
+
+
+def tribes_named(text):
+    return set(TRIBE_WORDS.findall(text or ""))
+
+
 def trinket(rec, c):
     rec = dict(rec)
     school = str(c.get("spellSchool", "")).upper()
@@ -390,11 +398,14 @@ def trinket(rec, c):
     if isinstance(c.get("cost"), int):
         rec["cost"] = c["cost"]
     text = clean_text(c.get("text"))
-    if text and len(text) <= TRINKET_TEXT_ROOM:
+    if text and len(text) <= TRINKET_TEXT_ROOM and (
+            "text" not in rec or tribes_named(text) == tribes_named(rec["text"])):
         rec["text"] = text
         rec.pop("game_text", None)
     elif text:
-        rec["game_text"] = text  # ours stays on screen: the game's is longer than the room
+        # ours stays on screen: the game's is longer than the room, or names other tribes than
+        # ours, and the ranking reads the tribes a trinket's text names to weigh it in a lobby
+        rec["game_text"] = text
     return rec
 
 

@@ -309,6 +309,18 @@ class CardDefsTest(unittest.TestCase):
                          ("BATTLEGROUND_TRINKET", "GREATER_TRINKET", 3))
         self.assertEqual(import_dump.trinket({}, trinket)["tier"], "greater")
 
+    def test_a_trinket_keeps_our_text_when_the_games_names_other_tribes(self):
+        ours = {"text": "Mech: Start of Combat, summon an Ancestral Automaton.", "impact": "LOW"}
+        cases = [("Start of Combat: summon an Ancestral Automaton.", ours["text"]),
+                 ("Start of Combat: your Mechs gain +2/+2.", "Start of Combat: your Mechs gain +2/+2."),
+                 ("Your Beasts gain +2/+2.", ours["text"])]
+        for game, shown in cases:
+            with self.subTest(game):
+                rec = import_dump.trinket(ours, {"text": game, "cost": 2})
+                self.assertEqual(rec["text"], shown)
+                self.assertEqual(rec.get("game_text"), None if shown == game else game)
+                self.assertEqual(rec["impact"], "LOW")
+
     def test_other_documents_are_refused(self):
         with self.assertRaises(ValueError):
             carddefs_to_json.convert("<Other/>")
