@@ -29,7 +29,7 @@ TEST(BgkestrelCards, NamesWhereACardsFactsCameFrom) {
   };
   for (const Case& c :
        {Case{"Razorfen Geomancer", "card dump of game build 253932", true},
-        Case{"Sewer Rat", "card dump", false}, Case{"Manasaber", "hand-written table", true}}) {
+        Case{"Sewer Rat", "card dump", false}, Case{"Murloc Scout", "hand-written table", false}}) {
     SCOPED_TRACE(c.card);
     auto j = run_json({"--card", c.card, "--data-folder", "/nonexistent"});
     ASSERT_TRUE(j.contains("card"));
