@@ -7,7 +7,7 @@ one per card, with `id`, `dbfId`, `name`, `type`, `techLevel`, `race`/`races`, `
 heroes `armor`, `health`, `heroPowerDbfId`, `battlegroundsBuddyDbfId`.
 
     python3 tools/card_data/import_dump.py cards.json --build 253932 --source "where it came from"
-    python3 tools/card_data/import_dump.py CardDefs.Bacon.xml --source "where it came from"
+    python3 tools/card_data/import_dump.py CardDefs.Bacon.xml --complete --source "where it came from"
     python3 tools/card_data/import_dump.py            # reruns on the saved extract
 
 The game's card definitions as XML (CardDefs.xml or CardDefs.Bacon.xml) are read too: they are
