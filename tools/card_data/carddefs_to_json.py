@@ -16,7 +16,7 @@ CARD_TYPES = {3: "HERO", 4: "MINION", 5: "SPELL", 6: "ENCHANTMENT", 7: "WEAPON",
               42: "BATTLEGROUND_SPELL", 43: "BATTLEGROUND_ANOMALY", 44: "BATTLEGROUND_TRINKET"}
 # The CARDRACE values of the Battlegrounds tribes, and the tags that give a card a further tribe.
 RACES = {11: "UNDEAD", 14: "MURLOC", 15: "DEMON", 17: "MECHANICAL", 18: "ELEMENTAL", 20: "BEAST",
-         23: "PIRATE", 24: "DRAGON", 26: "ALL", 43: "QUILBOAR", 92: "NAGA"}
+         23: "PIRATE", 24: "DRAGON", 26: "ALL", 43: "QUILBOAR", 92: "NAGA", 126: "ABERRATION"}
 RACE_TAGS = {2534: "UNDEAD", 2536: "MURLOC", 2537: "DEMON", 2539: "MECHANICAL",
              2540: "ELEMENTAL", 2542: "BEAST", 2522: "PIRATE", 2523: "DRAGON", 2546: "QUILBOAR",
              2553: "NAGA"}

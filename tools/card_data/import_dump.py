@@ -138,6 +138,11 @@ def tribes_of(card):
     return out or ["Neutral"]
 
 
+def unknown_tribes(card):
+    races = card.get("races") or ([card["race"]] if card.get("race") else [])
+    return [r for r in races if str(r).upper() not in RACES]
+
+
 def keywords_of(card):
     found = {MECHANICS[m] for m in card.get("mechanics", []) if m in MECHANICS}
     return [k for k in KEYWORD_ORDER if k in found]
@@ -483,6 +488,11 @@ def run(dump_doc, in_root, out_root):
                   "heroes_awaiting_our_notes": heroes_awaiting}
     if lacking:
         provenance["cards_the_files_lack"] = lacking
+    # a tribe the game added that our files do not know yet: its minions count as neutral
+    strangers = sorted({c["name"] for c in dump.minions if c.get("isBattlegroundsPoolMinion")
+                        and unknown_tribes(c)})
+    if strangers:
+        provenance["pool_minions_of_a_tribe_we_do_not_know"] = strangers
     write(os.path.join(data_out, "card_data_source.json"), dump_json(provenance))
     return provenance
 

@@ -218,6 +218,16 @@ class CompleteDumpTest(unittest.TestCase):
                 self.assertEqual(rows["Old Timewarp"]["notes"], {"tw"})
 
 
+class UnknownTribeTest(unittest.TestCase):
+    def test_a_pool_minion_of_a_tribe_we_do_not_know_counts_as_neutral_and_is_listed(self):
+        card = {"id": "BG_NEW", "dbfId": 5, "name": "Odd One", "type": "MINION", "techLevel": 3,
+                "attack": 3, "health": 4, "race": "ABERRATION", "races": ["ABERRATION"],
+                "isBattlegroundsPoolMinion": True}
+        self.assertEqual(import_dump.tribes_of(card), ["Neutral"])
+        self.assertEqual(import_dump.unknown_tribes(card), ["ABERRATION"])
+        self.assertEqual(import_dump.unknown_tribes(dict(card, races=["BEAST"])), [])
+
+
 class InputTest(unittest.TestCase):
     def test_a_dump_that_is_not_a_list_of_cards_is_refused(self):
         for bad in ({"cards": 1}, [1, 2], "text"):
