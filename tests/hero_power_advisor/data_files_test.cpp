@@ -20,8 +20,8 @@ common::Folders shipped() {
 // Heroes the card importer added from the game's data, whose favoured compositions, notes and
 // placement a maintainer has still to write: they carry the game's facts only.
 std::set<std::string> awaiting_notes() {
-  auto doc = nlohmann::json::parse(test_support::read_file(test_support::source_dir() / "data" /
-                                                           "card_data_source.json"));
+  auto doc = nlohmann::json::parse(
+      test_support::read_file(test_support::source_dir() / "data" / "card_data_source.json"));
   std::set<std::string> out;
   for (const auto& h : doc.value("heroes_awaiting_our_notes", nlohmann::json::array())) {
     out.insert(h.get<std::string>());
