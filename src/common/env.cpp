@@ -5,6 +5,7 @@
 #include <mutex>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "common/env_real.h"
 #include "common/os_text.h"
@@ -60,10 +61,24 @@ std::chrono::system_clock::time_point PortableEnv::wall_now() {
 }
 
 void PortableEnv::sleep_for(double seconds, std::stop_token stop) {
+#ifdef _WIN32
+  // Short plain sleeps with a look at the stop token between them. A timed wait on a condition
+  // variable woken by the stop token has been seen never to return under Wine (the reader's
+  // thread then outlives stop() and the join never ends); a stop still lands within 20 ms.
+  using clock = std::chrono::steady_clock;
+  const auto end = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                      std::chrono::duration<double>(seconds));
+  while (!stop.stop_requested()) {
+    const auto left = end - clock::now();
+    if (left <= clock::duration::zero()) return;
+    std::this_thread::sleep_for(std::min<clock::duration>(left, std::chrono::milliseconds(20)));
+  }
+#else
   std::mutex mu;
   std::condition_variable_any cv;
   std::unique_lock<std::mutex> lock(mu);
   cv.wait_for(lock, stop, std::chrono::duration<double>(seconds), [] { return false; });
+#endif
 }
 
 }  // namespace common
