@@ -222,12 +222,25 @@ Json OverlayAPI::set_preset(const std::string& preset_name) {
 }
 
 void OverlayAPI::run_in_all(const std::string& script) {
+  write_and_run_in_all("", [&] { return script; });
+}
+
+void OverlayAPI::write_and_run_in_all(const char* writing,
+                                      const std::function<std::string()>& write) {
   std::vector<platform::WindowId> ids;
   try {
     ids = toolkit_.windows();
   } catch (const std::exception& e) {
     report_contained("listing the windows", e);
     return;
+  }
+  if (ids.empty()) return;  // nothing to write for
+  std::string script;
+  try {
+    script = write();
+  } catch (const std::exception& e) {
+    report_contained(writing, e);
+    return;  // a script that cannot be written skips the whole round
   }
   for (auto id : ids) {
     try {
@@ -358,28 +371,14 @@ Json OverlayAPI::get_state() const {
 }
 
 void OverlayAPI::_push_to_js(const Json& state) {
-  if (toolkit_.windows().empty()) return;
-  std::string script;
-  try {
-    script = state_push_script(state);
-  } catch (const std::exception& e) {
-    report_contained("writing the state for the pages", e);
-    return;  // a state that cannot be written skips the whole push
-  }
-  run_in_all(script);
+  write_and_run_in_all("writing the state for the pages", [&] { return state_push_script(state); });
 }
 
 void OverlayAPI::_broadcast_config_changed() {
-  if (toolkit_.windows().empty()) return;
-  std::string script;
-  try {
+  write_and_run_in_all("writing the configuration for the pages", [&] {
     std::lock_guard l(mu_);
-    script = config_broadcast_script(cfg_);
-  } catch (const std::exception& e) {
-    report_contained("writing the configuration for the pages", e);
-    return;
-  }
-  run_in_all(script);
+    return config_broadcast_script(cfg_);
+  });
 }
 
 bool OverlayAPI::pump_once() {

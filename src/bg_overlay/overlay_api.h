@@ -124,6 +124,9 @@ class OverlayAPI {
   void save_locked() REQUIRES(mu_);  // writes cfg_; caller holds mu_
   void rerender_all();
   void run_in_all(const std::string& script);
+  // Lists the windows once and, when there is one, runs the script `write` gives in each; a
+  // script that cannot be written is reported as `writing` and runs nowhere.
+  void write_and_run_in_all(const char* writing, const std::function<std::string()>& write);
   Json save_sides(const Json& mps, bool custom);
 
   OverlayContext& ctx_;
