@@ -126,10 +126,13 @@ def extract(cards, meta):
 
 # ---- 2. the merge into minions.txt and others.json ------------------------------------------
 
+def races_of(card):
+    return card.get("races") or ([card["race"]] if card.get("race") else [])
+
+
 def tribes_of(card):
-    races = card.get("races") or ([card["race"]] if card.get("race") else [])
     out = []
-    for r in races:
+    for r in races_of(card):
         t = RACES.get(str(r).upper())
         if t and t not in out:
             out.append(t)
@@ -139,8 +142,7 @@ def tribes_of(card):
 
 
 def unknown_tribes(card):
-    races = card.get("races") or ([card["race"]] if card.get("race") else [])
-    return [r for r in races if str(r).upper() not in RACES]
+    return [r for r in races_of(card) if str(r).upper() not in RACES]
 
 
 def keywords_of(card):
@@ -330,12 +332,9 @@ def update_heroes(heroes, dump, minion_names):
     those facts, the kind of its power and no favoured composition yet; its favoured compositions,
     notes and placement in meta_data.json are a maintainer's to write, so the heroes still without
     them are returned too."""
-    added = []
     for hero in sorted(dump.heroes, key=lambda h: h["name"]):
-        if hero["name"] not in heroes:
-            heroes[hero["name"]] = {"favored_comps": []}
-            added.append(hero["name"])
-        rec = heroes[hero["name"]]
+        new = hero["name"] not in heroes
+        rec = heroes.setdefault(hero["name"], {"favored_comps": []})
         if isinstance(hero.get("armor"), int):
             rec["armor"] = hero["armor"]
         hp = hero_power_of(hero, dump)
@@ -345,7 +344,7 @@ def update_heroes(heroes, dump, minion_names):
                 rec["cost"] = hp["cost"]
             if hp["text"]:
                 rec["hp_text"] = hp["text"]
-            if hero["name"] in added:
+            if new:
                 rec["power_type"] = power_type_of(dump.by_dbf[hero["heroPowerDbfId"]])
         buddy = buddy_of(hero, dump)
         if buddy and buddy in minion_names:
@@ -385,8 +384,8 @@ def anomaly(rec, c):
     return rec
 
 
-TRIBE_WORDS = re.compile(r"\b(Beast|Demon|Dragon|Elemental|Mech|Murloc|Naga|Pirate|Quilboar|"
-                         r"Undead)s?\b")
+# Our tribes' names as card texts write them ("Mech", "Mechs").
+TRIBE_WORDS = re.compile(r"\b(" + "|".join(sorted(set(RACES.values()) - {"All"})) + r")s?\b")
 
 
 def tribes_named(text):

@@ -319,6 +319,21 @@ class CardDefsTest(unittest.TestCase):
                          ("BATTLEGROUND_TRINKET", "GREATER_TRINKET", 3))
         self.assertEqual(import_dump.trinket({}, trinket)["tier"], "greater")
 
+    def test_the_trinket_offered_wins_over_its_upgraded_copy_of_the_same_name(self):
+        cards = [{"id": "BG_X_MagicItem_2t", "dbfId": 41, "name": "Charm",
+                  "type": "BATTLEGROUND_TRINKET", "spellSchool": "GREATER_TRINKET", "cost": 1,
+                  "text": "Your minions have +8/+5."},
+                 {"id": "BG_X_MagicItem_2", "dbfId": 40, "name": "Charm",
+                  "type": "BATTLEGROUND_TRINKET", "spellSchool": "LESSER_TRINKET", "cost": 2,
+                  "text": "Your minions have +2/+1."}]
+        for order in (cards, cards[::-1]):
+            dump = import_dump.Dump({"_meta": META, "cards": order})
+            db, missing = import_dump.update_named({"Charm": {"impact": "LOW"}}, dump,
+                                                   "BATTLEGROUND_TRINKET", import_dump.trinket,
+                                                   add_new=False)
+            self.assertEqual((db["Charm"]["tier"], db["Charm"]["cost"], missing),
+                             ("lesser", 2, []))
+
     def test_a_trinket_keeps_our_text_when_the_games_names_other_tribes(self):
         ours = {"text": "Mech: Start of Combat, summon an Ancestral Automaton.", "impact": "LOW"}
         cases = [("Start of Combat: summon an Ancestral Automaton.", ours["text"]),
