@@ -23,9 +23,13 @@ static gboolean clear_background(GtkWidget* w, cairo_t* cr, gpointer data) {
 }
 
 int main(int argc, char** argv) {
-  static const struct { int x, y, w, h; } place[5] = {
-      {0, 10, 279, 100}, {1641, 10, 279, 100}, {0, 110, 276, 800}, {1644, 110, 276, 800},
-      {600, 270, 720, 540}};
+  static const struct {
+    int x, y, w, h;
+  } place[5] = {{0, 10, 279, 100},
+                {1641, 10, 279, 100},
+                {0, 110, 276, 800},
+                {1644, 110, 276, 800},
+                {600, 270, 720, 540}};
   int n = argc > 1 ? atoi(argv[1]) : 5;
   if (n < 1 || n > 5) {
     g_printerr("overlay_floor: N is 1 to 5\n");
