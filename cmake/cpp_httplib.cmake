@@ -1,23 +1,15 @@
 # cpp-httplib for the browser backend: the target bgk_httplib, when it is found.
-# Linux: Debian's package, a header of declarations with its code in a compiled library, found
-# through pkg-config. Windows: the whole single header, used header-only over Winsock (ws2_32;
-# no TLS, so no crypt32). The cross build takes that header from the cache folder that
-# scripts/fetch_cpp_httplib.sh fills from Debian's source package (scripts/bootstrap.sh runs
-# it) and has the script check it again; a build on Windows itself finds it on the include
-# path (MSYS2's mingw-w64-ucrt-x86_64-cpp-httplib), or BGK_HTTPLIB_INCLUDE_DIR names its folder.
-if(NOT WIN32)
-  find_package(PkgConfig QUIET)
-  if(PkgConfig_FOUND)
-    pkg_check_modules(HTTPLIB QUIET IMPORTED_TARGET cpp-httplib)
-  endif()
-  if(HTTPLIB_FOUND)
-    add_library(bgk_httplib INTERFACE)
-    target_link_libraries(bgk_httplib INTERFACE PkgConfig::HTTPLIB)
-  endif()
-  return()
-endif()
-
-set(BGK_HTTPLIB_INCLUDE_DIR "" CACHE PATH "Folder holding cpp-httplib's whole httplib.h (Windows)")
+# Both systems use the whole single header, header-only, plain HTTP (the server listens on the
+# loopback address only, so no TLS library is linked or loaded): over Winsock (ws2_32) on
+# Windows, over POSIX sockets on Linux. Debian's libcpp-httplib-dev ships a header of
+# declarations whose code is in a compiled library that pulls OpenSSL, zlib and Brotli into the
+# process (about 4 MiB of every running overlay), so the whole header is made from Debian's
+# source package of the same version: scripts/fetch_cpp_httplib.sh fills a cache folder with it
+# (scripts/bootstrap.sh runs it) and checks it again here. Without it, Linux falls back to
+# Debian's compiled library through pkg-config. A build on Windows itself finds the header on
+# the include path (MSYS2's mingw-w64-ucrt-x86_64-cpp-httplib), or BGK_HTTPLIB_INCLUDE_DIR names
+# its folder.
+set(BGK_HTTPLIB_INCLUDE_DIR "" CACHE PATH "Folder holding cpp-httplib's whole httplib.h")
 set(_bgk_httplib_dir ${BGK_HTTPLIB_INCLUDE_DIR})
 if(NOT _bgk_httplib_dir AND CMAKE_CROSSCOMPILING)
   execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/fetch_cpp_httplib.sh --check
@@ -30,6 +22,25 @@ if(NOT _bgk_httplib_dir AND CMAKE_CROSSCOMPILING)
   endif()
   # A header changed or removed after this check makes the next build check it again.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_bgk_httplib_dir}/httplib.h)
+elseif(NOT _bgk_httplib_dir AND NOT WIN32)
+  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/scripts/fetch_cpp_httplib.sh --check
+                  OUTPUT_VARIABLE _bgk_httplib_dir ERROR_QUIET RESULT_VARIABLE _bgk_httplib_rc
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(_bgk_httplib_rc EQUAL 0)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_bgk_httplib_dir}/httplib.h)
+  else()
+    find_package(PkgConfig QUIET)
+    if(PkgConfig_FOUND)
+      pkg_check_modules(HTTPLIB QUIET IMPORTED_TARGET cpp-httplib)
+    endif()
+    if(HTTPLIB_FOUND)
+      message(STATUS "cpp-httplib: Debian's compiled library, which loads OpenSSL; "
+                     "scripts/fetch_cpp_httplib.sh makes the whole header that does not")
+      add_library(bgk_httplib INTERFACE)
+      target_link_libraries(bgk_httplib INTERFACE PkgConfig::HTTPLIB)
+    endif()
+    return()
+  endif()
 elseif(NOT _bgk_httplib_dir)
   find_path(_bgk_httplib_found httplib.h)
   if(_bgk_httplib_found)
@@ -47,5 +58,11 @@ if(NOT _bgk_httplib_body)
   return()
 endif()
 add_library(bgk_httplib INTERFACE)
-target_include_directories(bgk_httplib SYSTEM INTERFACE ${_bgk_httplib_dir})
-target_link_libraries(bgk_httplib INTERFACE ws2_32)
+# Ahead of the system folder, where Debian's header of declarations sits.
+target_include_directories(bgk_httplib SYSTEM BEFORE INTERFACE ${_bgk_httplib_dir})
+if(WIN32)
+  target_link_libraries(bgk_httplib INTERFACE ws2_32)
+else()
+  find_package(Threads REQUIRED)
+  target_link_libraries(bgk_httplib INTERFACE Threads::Threads)
+endif()

@@ -13,7 +13,8 @@ PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxext-dev
   xvfb xdotool x11-utils x11-apps openbox
   # The Windows cross build and its tests under Wine (make windows, make windows-test); curl,
-  # xz-utils and patch make its cpp-httplib header from Debian's source package.
+  # xz-utils and patch make the whole cpp-httplib header (both builds) from Debian's source
+  # package.
   g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 googletest curl xz-utils patch
 )
 # The browser tests' driver runs on Node.js; a Node.js from elsewhere is used when present.
@@ -43,14 +44,15 @@ npm_ci() {
   fi
 }
 
-# The Windows build's whole cpp-httplib header, made once into a cache folder outside the tree.
-windows_httplib() {
+# The whole cpp-httplib header of the browser backend (Linux and Windows builds), made once into
+# a cache folder outside the tree.
+whole_httplib() {
   "$(dirname "$0")/fetch_cpp_httplib.sh" >/dev/null
 }
 
 if [ ${#missing[@]} -eq 0 ]; then
   npm_ci
-  windows_httplib
+  whole_httplib
   exit 0
 fi
 
@@ -69,4 +71,4 @@ export DEBIAN_FRONTEND=noninteractive
 "${SUDO[@]}" apt-get update -y
 "${SUDO[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 npm_ci
-windows_httplib
+whole_httplib

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The whole single-header cpp-httplib for the Windows cross build. Debian's libcpp-httplib-dev
-# ships a header of declarations whose code lives in a Linux library, so the header is made
-# here from Debian's own source package of the same version: the upstream tarball and Debian's
-# patch series (security fixes) from the Debian archive, each checked against the SHA-256 of
-# Debian's .dsc before use. Nothing is put in the source tree.
+# The whole single-header cpp-httplib for the browser backend, used header-only by the Linux
+# build and the Windows cross build. Debian's libcpp-httplib-dev ships a header of declarations
+# whose code lives in a Linux library (which loads OpenSSL), so the header is made here from
+# Debian's own source package of the same version: the upstream tarball and Debian's patch
+# series (security fixes) from the Debian archive, each checked against the SHA-256 of Debian's
+# .dsc before use. Nothing is put in the source tree.
 #
 #   scripts/fetch_cpp_httplib.sh          fetch when missing; print the folder holding httplib.h
 #   scripts/fetch_cpp_httplib.sh --check  print that folder when it holds the checked header,
@@ -52,10 +53,11 @@ if [ "${1:-}" = "--check" ]; then
   exit 0
 fi
 
-# The Linux build links Debian's compiled library; both builds should speak the same version.
+# Without this header the Linux build falls back to Debian's compiled library; the two should be
+# the same version.
 installed=$(dpkg-query -W -f='${Version}' libcpp-httplib-dev 2>/dev/null || true)
 if [ -n "$installed" ] && [ "$installed" != "$VERSION-$DEBIAN_REVISION" ]; then
-  echo "fetch_cpp_httplib: note: libcpp-httplib-dev is $installed here, the Windows build's" \
+  echo "fetch_cpp_httplib: note: libcpp-httplib-dev is $installed here, the whole" \
     "header is $VERSION-$DEBIAN_REVISION (update the pins in $0)" >&2
 fi
 

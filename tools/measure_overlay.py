@@ -15,11 +15,17 @@ one core. Prints the median and the peak of the samples per phase, and the run's
 also the medians over the runs.
 
 The pages are the program's own (`overlay/`) once they are there, else the window tests' pages;
---pages chooses. The program runs from a folder of its own holding a copy of the executable, the
-build's data and those pages.
+--pages chooses, and --empty-pages puts empty pages in place of the five windows' own (what the
+pages' content costs). The program runs from a folder of its own holding a copy of the
+executable, the build's data and those pages.
 
-Usage: tools/measure_overlay.py [--bin build/release/bin] [--pages DIR] [--idle 30] [--runs 1]
-       [--env NAME=VALUE ...]
+--floor measures the drawing stack alone instead: tools/overlay_floor.c, built here with the
+system's C compiler and pkg-config, opens the same five windows with empty pages in one web
+process and nothing else, and is measured over --idle seconds after --settle (what no change to
+the program can take below).
+
+Usage: tools/measure_overlay.py [--bin build/release/bin] [--pages DIR | --empty-pages | --floor]
+       [--idle 30] [--runs 1] [--env NAME=VALUE ...]
 """
 import argparse
 import os
@@ -191,10 +197,70 @@ def run_once(args, env):
         shutil.rmtree(tmp, ignore_errors=True)
 
 
+WINDOW_PAGES = ("top_left.html", "top_right.html", "left.html", "right.html", "settings.html")
+
+
+def empty_pages(pages, tmp):
+    """A copy of the page folder whose five window pages are empty."""
+    out = os.path.join(tmp, "empty_pages")
+    shutil.copytree(pages, out)
+    for name in WINDOW_PAGES:
+        with open(os.path.join(out, name), "w") as f:
+            f.write("<!doctype html><html><body></body></html>\n")
+    return out
+
+
+def build_floor(tmp):
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "webkit2gtk-4.1"],
+                           capture_output=True, text=True)
+    if flags.returncode != 0:
+        raise SystemExit("measure_overlay: pkg-config finds no webkit2gtk-4.1: " + flags.stderr)
+    exe = os.path.join(tmp, "overlay_floor")
+    cc = os.environ.get("CC", "cc")
+    subprocess.run([cc, "-O2", "-o", exe, os.path.join(ROOT, "tools", "overlay_floor.c")] +
+                   flags.stdout.split(), check=True)
+    return exe
+
+
+def run_floor(args, env):
+    """The stack alone: memory samples and CPU share over --idle seconds after --settle."""
+    tmp = tempfile.mkdtemp(prefix="bgk_floor_")
+    try:
+        proc = subprocess.Popen([build_floor(tmp)], env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        time.sleep(args.settle)
+        first = sample(proc.pid)
+        start_wall, start_cpu = time.monotonic(), total_cpu(first)
+        pss, private, others = [], [], 0
+        while time.monotonic() < start_wall + args.idle:
+            time.sleep(1.0)
+            s = sample(proc.pid)
+            others = max(others, other_web_processes(set(s)))
+            m = total_memory(s)
+            pss.append(m[0])
+            private.append(m[1])
+        wall = time.monotonic() - start_wall
+        s = sample(proc.pid)
+        per = {p: (comm, mem[0], (c - first.get(p, ("", (0, 0), 0.0))[2]) / wall)
+               for p, (comm, mem, c) in s.items()}
+        alive = proc.poll() is None
+        proc.terminate()
+        proc.wait(10)
+        if not alive or len(s) < 2:
+            raise SystemExit("measure_overlay: the floor program did not keep its web process")
+        return {"idle": (wall, total_cpu(s) - start_cpu, pss, private, per)}, others
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", default=os.path.join(ROOT, "build", "release", "bin"))
     parser.add_argument("--pages", help="the page folder (default: overlay/, else the test pages)")
+    parser.add_argument("--empty-pages", action="store_true",
+                        help="empty pages in place of the five windows' own")
+    parser.add_argument("--floor", action="store_true",
+                        help="the drawing stack alone (tools/overlay_floor.c), not the program")
     parser.add_argument("--display", help="an X display to use instead of a virtual one")
     parser.add_argument("--screen", default="1920x1080")
     parser.add_argument("--idle", type=float, default=30.0, help="seconds idle after the match")
@@ -205,11 +271,21 @@ def main():
                         help="an environment variable for the program (repeatable)")
     args = parser.parse_args()
     args.bin = os.path.abspath(args.bin)
+    if args.floor and (args.empty_pages or args.pages):
+        raise SystemExit("measure_overlay: --floor opens no pages of ours; leave out the pages")
     if not args.pages:
         shipped = os.path.join(ROOT, "overlay")
         args.pages = shipped if os.path.exists(os.path.join(shipped, "top_left.html")) else \
             os.path.join(ROOT, "tests", "platform", "pages")
-    print("pages: " + args.pages)
+    page_tmp = None
+    if args.floor:
+        print("the drawing stack alone: tools/overlay_floor.c, five windows with empty pages")
+    else:
+        if args.empty_pages:
+            page_tmp = tempfile.mkdtemp(prefix="bgk_pages_")
+            args.pages = empty_pages(args.pages, page_tmp)
+        print("pages: " + args.pages + (" (the five window pages empty)" if args.empty_pages
+                                        else ""))
 
     desktop = None
     if args.display:
@@ -229,9 +305,13 @@ def main():
     runs = {}  # phase -> [(cpu share, PSS median, private median)]
     try:
         for run in range(args.runs):
-            phases, diag, others = run_once(args, env)
-            print("run %d: %d [diag] lines; other WebKit web processes seen: %d"
-                  % (run + 1, diag, others))
+            if args.floor:
+                phases, others = run_floor(args, env)
+                print("run %d: other WebKit web processes seen: %d" % (run + 1, others))
+            else:
+                phases, diag, others = run_once(args, env)
+                print("run %d: %d [diag] lines; other WebKit web processes seen: %d"
+                      % (run + 1, diag, others))
             for name, (wall, cpu, pss, private, last) in phases.items():
                 print("  %-9s %5.1f s: CPU %.2f%% of one core; PSS median %.1f MiB, peak %.1f "
                       "MiB; private median %.1f MiB"
@@ -255,6 +335,8 @@ def main():
     finally:
         if desktop:
             desktop.close()
+        if page_tmp:
+            shutil.rmtree(page_tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":
