@@ -1,14 +1,16 @@
-// Running the forecasts of the lobby's tribes (at once, when the simulator allows it).
+// Running the forecasts of the lobby's tribes (at once on the forecast pool's threads, when the
+// simulator allows it).
 #include "bg_overlay/forecast.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <future>
+#include <functional>
 #include <random>
 
 #include "bg_overlay/contained.h"
 #include "bg_overlay/forecast_prediction.h"
+#include "bg_overlay/task_pool.h"
 #include "common/text.h"
 
 namespace bg_overlay {
@@ -121,10 +123,12 @@ std::vector<MatchupRow> _build_matchup_forecast(const OverlayContext& ctx, const
 
   std::vector<std::optional<MatchupRow>> results(keys.size());
   if (f.thread_safe && keys.size() > 1) {
-    std::vector<std::future<std::optional<MatchupRow>>> jobs;
+    std::vector<std::function<void()>> jobs;
     jobs.reserve(keys.size());
-    for (const auto& k : keys) jobs.push_back(std::async(std::launch::async, run_one, k));
-    for (size_t i = 0; i < jobs.size(); ++i) results[i] = jobs[i].get();
+    for (size_t i = 0; i < keys.size(); ++i) {
+      jobs.emplace_back([&, i] { results[i] = run_one(keys[i]); });
+    }
+    forecast_pool().run_all(std::move(jobs));
   } else {
     for (size_t i = 0; i < keys.size(); ++i) results[i] = run_one(keys[i]);
   }
