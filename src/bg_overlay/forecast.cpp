@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "bg_overlay/contained.h"
 #include "bg_overlay/forecast_prediction.h"
@@ -60,6 +61,17 @@ const std::vector<std::string>* sample_board(const std::string& key) {
 }
 
 double one_decimal(double v) { return std::round(v * 10.0) / 10.0; }
+
+// The matchup forecasts' threads: one per core, up to one per tribe with a sample board (no
+// more forecasts run at once). Never destroyed: a forecast still running while the process
+// exits keeps its threads and the tables they read.
+TaskPool& forecast_pool() {
+  static TaskPool* pool = [] {
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return new TaskPool(static_cast<int>(std::min(cores, tribe_sample_boards().size())));
+  }();
+  return *pool;
+}
 
 }  // namespace
 

@@ -75,14 +75,4 @@ void TaskPool::run_all(std::vector<std::function<void()>> tasks) {
   if (batch->error) std::rethrow_exception(batch->error);
 }
 
-TaskPool& forecast_pool() {
-  // Never destroyed: a forecast still running while the process exits keeps its threads and
-  // the tables they read.
-  static TaskPool* pool = [] {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return new TaskPool(static_cast<int>(std::clamp(cores, 1u, 10u)));
-  }();
-  return *pool;
-}
-
 }  // namespace bg_overlay

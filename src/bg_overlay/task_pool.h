@@ -31,8 +31,6 @@ class TaskPool {
   // task throws, the others still run, and the first exception is thrown here afterwards.
   void run_all(std::vector<std::function<void()>> tasks);
 
-  int size() const { return static_cast<int>(workers_.size()); }
-
  private:
   void work();
 
@@ -42,9 +40,5 @@ class TaskPool {
   bool stopping_ GUARDED_BY(mu_) = false;
   std::vector<std::thread> workers_;
 };
-
-// The process's pool for the matchup forecasts: as many threads as the machine has cores, up to
-// the number of tribes a lobby can hold. Made on first use and kept for the process's life.
-TaskPool& forecast_pool();
 
 }  // namespace bg_overlay
