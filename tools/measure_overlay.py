@@ -138,6 +138,34 @@ def program_folder(args, tmp):
     return prog
 
 
+def measure_phase(root, until, seconds):
+    """One phase: memory sampled once a second until `until()` holds (or, without it, for
+    `seconds`), and the CPU share of the whole phase. Returns (wall, cpu seconds, PSS samples,
+    private samples, {pid: (comm, PSS, CPU share)}) and the most other web processes seen."""
+    start_wall = time.monotonic()
+    first = sample(root)
+    start_cpu = total_cpu(first)
+    phase_start = {p: c for p, (_, _, c) in first.items()}
+    pss, private, others = [], [], 0
+    end = start_wall + seconds
+    while True:
+        time.sleep(1.0)
+        s = sample(root)
+        others = max(others, other_web_processes(set(s)))
+        m = total_memory(s)
+        pss.append(m[0])
+        private.append(m[1])
+        if until and until():
+            break
+        if not until and time.monotonic() >= end:
+            break
+    wall = time.monotonic() - start_wall
+    s = sample(root)
+    per = {p: (comm, mem[0], (c - phase_start.get(p, 0.0)) / wall)
+           for p, (comm, mem, c) in s.items()}
+    return (wall, total_cpu(s) - start_cpu, pss, private, per), others
+
+
 def run_once(args, env):
     tmp = tempfile.mkdtemp(prefix="bgk_measure_")
     try:
@@ -158,31 +186,9 @@ def run_once(args, env):
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         phases = {}
         others = 0
-        for name, until in (("following", lambda: writer.poll() is not None),
-                            ("idle", None)):
-            start_wall = time.monotonic()
-            first = sample(proc.pid)
-            start_cpu = total_cpu(first)
-            phase_start = {p: c for p, (_, _, c) in first.items()}
-            pss, private = [], []
-            end = start_wall + args.idle
-            while True:
-                time.sleep(1.0)
-                s = sample(proc.pid)
-                others = max(others, other_web_processes(set(s)))
-                m = total_memory(s)
-                pss.append(m[0])
-                private.append(m[1])
-                if until and until():
-                    break
-                if not until and time.monotonic() >= end:
-                    break
-            wall = time.monotonic() - start_wall
-            s = sample(proc.pid)
-            cpu = total_cpu(s) - start_cpu
-            per = {p: (comm, mem[0], (c - phase_start.get(p, 0.0)) / wall)
-                   for p, (comm, mem, c) in s.items()}
-            phases[name] = (wall, cpu, pss, private, per)
+        for name, until in (("following", lambda: writer.poll() is not None), ("idle", None)):
+            phases[name], seen = measure_phase(proc.pid, until, args.idle)
+            others = max(others, seen)
         proc.terminate()
         proc.wait(10)
         out.close()
@@ -229,26 +235,13 @@ def run_floor(args, env):
         proc = subprocess.Popen([build_floor(tmp)], env=env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
         time.sleep(args.settle)
-        first = sample(proc.pid)
-        start_wall, start_cpu = time.monotonic(), total_cpu(first)
-        pss, private, others = [], [], 0
-        while time.monotonic() < start_wall + args.idle:
-            time.sleep(1.0)
-            s = sample(proc.pid)
-            others = max(others, other_web_processes(set(s)))
-            m = total_memory(s)
-            pss.append(m[0])
-            private.append(m[1])
-        wall = time.monotonic() - start_wall
-        s = sample(proc.pid)
-        per = {p: (comm, mem[0], (c - first.get(p, ("", (0, 0), 0.0))[2]) / wall)
-               for p, (comm, mem, c) in s.items()}
+        idle, others = measure_phase(proc.pid, None, args.idle)
         alive = proc.poll() is None
         proc.terminate()
         proc.wait(10)
-        if not alive or len(s) < 2:
+        if not alive or len(idle[4]) < 2:
             raise SystemExit("measure_overlay: the floor program did not keep its web process")
-        return {"idle": (wall, total_cpu(s) - start_cpu, pss, private, per)}, others
+        return {"idle": idle}, others
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 
